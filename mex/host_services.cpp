@@ -1,0 +1,70 @@
+#include "mex/host_services.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace potts {
+
+namespace {
+StreamHostServices stream_services;
+HostServices* current_services = &stream_services;
+}  // namespace
+
+HostServices& hostServices() { return *current_services; }
+
+void hostPrintf(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length >= 0) {
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(&text[0], text.size(), format, args);
+    text.resize(static_cast<std::size_t>(length));
+    current_services->print(text.c_str());
+  }
+  va_end(args);
+}
+
+ScopedHostServices::ScopedHostServices(HostServices& services)
+    : previous_(current_services) {
+  current_services = &services;
+}
+
+ScopedHostServices::~ScopedHostServices() { current_services = previous_; }
+
+void StreamHostServices::warning(const char* message) {
+  std::fprintf(stderr, "warning: %s", message);
+  std::fflush(stderr);
+}
+
+void StreamHostServices::print(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+void RecordingHostServices::warning(const char* message) {
+  events.push_back({Kind::Warning, message});
+}
+
+void RecordingHostServices::print(const char* text) {
+  events.push_back({Kind::Print, text});
+}
+
+std::vector<std::string> RecordingHostServices::warnings() const {
+  std::vector<std::string> result;
+  for (const auto& event : events)
+    if (event.kind == Kind::Warning) result.push_back(event.text);
+  return result;
+}
+
+std::string RecordingHostServices::printed() const {
+  std::string result;
+  for (const auto& event : events)
+    if (event.kind == Kind::Print) result += event.text;
+  return result;
+}
+
+}  // namespace potts

@@ -1,0 +1,71 @@
+// PottsMRF: the Potts model on the graph of an AdjacencyList.
+//
+// With L_i(v) the local potential given for label v of node i (written at
+// temperature 1.0), the energy of a labelling x is
+//
+//   E(x) = - sum_i log L_i(x_i)  +  sum_{(i,k): j = adj[i][k] > i, x_i != x_j} lambda[i][k]
+//
+// so equal neighbouring labels cost nothing and different ones cost the
+// weight of the entry in the lower-numbered node's list. E does not depend
+// on the temperature. At temperature T the model describes the distribution
+// proportional to exp(-E(x) / T): local[i][v] holds L_i(v)^(1/T) and
+// pairPotential returns exp(-lambda[i][k] / T) for different labels.
+//
+//   potts::PottsMRF model(&adj);
+//   model.num_values = ...;  model.initLocal();  /* fill model.local */
+//   model.initLambda();      /* fill model.lambda */
+//   model.setTemperature(0.5);
+//   double e = model.energy(labels);
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "model/MRF.h"
+
+namespace potts {
+
+class PottsMRF final : public MRF {
+ public:
+  explicit PottsMRF(const AdjacencyList* adj);
+  ~PottsMRF() override;
+
+  // 1.0 for equal labels, else exp(-(lambda[i][k] / temperature)). Uses the
+  // weight stored under the entry asked about, in node i's list. Defined
+  // here so that a sampler that knows its model is a Potts model can inline
+  // it into its inner loop.
+  double pairPotential(std::int32_t i, std::int32_t k, std::int32_t a,
+                       std::int32_t b) const override {
+    if (a == b) return 1.0;
+    return std::exp(-(lambda[i][k] / temperature));
+  }
+  // 0.0 for equal labels, else lambda[i][k].
+  double pairEnergy(std::int32_t i, std::int32_t k, std::int32_t a,
+                    std::int32_t b) const override {
+    if (a == b) return 0.0;
+    return lambda[i][k];
+  }
+  // Refuses (with a warning) while there are no local potentials; raises T
+  // below 0.01 to 0.01 (with a warning); on a change, raises every stored
+  // potential to the power old/new.
+  void setTemperature(double T) override;
+  double energy(const Labelling& x) const override;
+  bool hasPairPotentials() const override { return static_cast<bool>(lambda); }
+
+  // Allocates lambda with one weight per entry of every neighbour list, all
+  // 0.0. A second call starts the table afresh.
+  void initLambda();
+
+  // lambda[i][k]: the coupling weight of adjacency entry (i, k), as written;
+  // never re-scaled. Absent until initLambda.
+  NodeTable<double> lambda;
+};
+
+// The texts of the model's warnings.
+extern const char* const kNoLocalPotentialsWarning;
+extern const char* const kTemperatureClampWarning;
+
+// Lowest temperature the model accepts: the potentials are raised to 1/T.
+constexpr double kMinTemperature = 0.01;
+
+}  // namespace potts
