@@ -1,1 +1,57 @@
 #include "mex/anneal.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "inference/Metropolis.h"
+#include "inference/random.h"
+#include "mex/host_services.h"
+
+namespace potts {
+
+AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_time,
+                    std::int32_t schedule_length) {
+  const std::int32_t num_nodes = model.num_nodes;
+  const std::size_t size = static_cast<std::size_t>(std::max(num_nodes, 0));
+  Labelling initial(size);
+  Labelling current(size);
+  AnnealResult result{Labelling(size), std::numeric_limits<double>::max()};
+
+  // The random start: label 1 for a draw above one half. A node with a
+  // single value starts at 0, the one label in its range; its draw is still
+  // taken, so the draws do not depend on the label counts.
+  for (std::int32_t i = 0; i < num_nodes; ++i) {
+    const bool upper = uniformDraw() > 0.5;
+    initial[i] = upper && model.num_values[i] > 1 ? 1 : 0;
+  }
+  // When no stage lowers min_energy, the start is the result.
+  std::copy(initial.begin(), initial.end(), result.best.begin());
+
+  auto sampler = std::make_unique<Metropolis>(&model, initial);
+  Labelling().swap(initial);
+
+  double curr_energy = 0.0;
+  for (std::int32_t stage = 0; stage < schedule_length; ++stage) {
+    model.setTemperature(temp[stage]);
+    sampler->burning_time = burning_time[stage];
+    sampler->burnIn();
+    sampler->getState(current);
+    curr_energy = model.energy(current);
+    // Strict: a tie keeps the earlier labelling, and NaN never replaces.
+    if (result.min_energy > curr_energy) {
+      result.min_energy = curr_energy;
+      std::copy(current.begin(), current.end(), result.best.begin());
+    }
+  }
+
+  if (schedule_length >= 1 && curr_energy > result.min_energy)
+    hostPrintf("minEnergy = %.4f currEnergy = %.4f\n", result.min_energy, curr_energy);
+  hostPrintf("energy found: %.4f\n", result.min_energy);
+
+  Labelling().swap(current);
+  sampler.reset();
+  return result;
+}
+
+}  // namespace potts

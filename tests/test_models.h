@@ -1,0 +1,74 @@
+// Small Potts models for the sampler and annealing tests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/PottsMRF.h"
+#include "model/types.h"
+
+namespace potts {
+namespace testing {
+
+// A graph and a Potts model on it, filled as the front end fills one: label
+// counts, local potentials (all 1.0 unless set), one weight for every entry.
+// Returned by value through guaranteed elision; neither copied nor moved,
+// since the model keeps a pointer to the graph.
+class TestModel {
+ public:
+  TestModel(const std::vector<std::vector<std::int32_t>>& neighbours,
+            const std::vector<std::int32_t>& num_values, double weight = 1.0)
+      : adj(AdjacencyList::fromRows(neighbours)), model(&adj) {
+    model.num_values = num_values;
+    model.initLocal();
+    model.initLambda();
+    std::fill(model.lambda.data(), model.lambda.data() + model.lambda.numEntries(), weight);
+  }
+  TestModel(const TestModel&) = delete;
+  TestModel& operator=(const TestModel&) = delete;
+
+  // Local potentials varied over nodes and values, all positive, so that no
+  // two labels are alike.
+  void varyPotentials() {
+    for (std::int32_t i = 0; i < model.num_nodes; ++i)
+      for (std::int32_t v = 0; v < model.local[i].size(); ++v)
+        model.local[i][v] = 0.3 + static_cast<double>((i * 7 + v * 13) % 11) / 8.0;
+  }
+
+  AdjacencyList adj;
+  PottsMRF model;
+};
+
+// The 4-neighbour grid of width x height nodes, row by row.
+inline std::vector<std::vector<std::int32_t>> gridNeighbours(std::int32_t width,
+                                                             std::int32_t height) {
+  std::vector<std::vector<std::int32_t>> neighbours(static_cast<std::size_t>(width) * height);
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      auto& list = neighbours[static_cast<std::size_t>(y) * width + x];
+      if (y > 0) list.push_back((y - 1) * width + x);
+      if (x > 0) list.push_back(y * width + x - 1);
+      if (x + 1 < width) list.push_back(y * width + x + 1);
+      if (y + 1 < height) list.push_back((y + 1) * width + x);
+    }
+  }
+  return neighbours;
+}
+
+// A path 0 - 1 - ... - (n - 1).
+inline std::vector<std::vector<std::int32_t>> pathNeighbours(std::int32_t n) {
+  std::vector<std::vector<std::int32_t>> neighbours(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i + 1 < n; ++i) {
+    neighbours[i].push_back(i + 1);
+    neighbours[i + 1].push_back(i);
+  }
+  return neighbours;
+}
+
+// n nodes without edges.
+inline std::vector<std::vector<std::int32_t>> isolatedNodes(std::int32_t n) {
+  return std::vector<std::vector<std::int32_t>>(static_cast<std::size_t>(n));
+}
+
+}  // namespace testing
+}  // namespace potts
