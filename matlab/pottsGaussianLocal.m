@@ -1,0 +1,63 @@
+function [local, potentials] = pottsGaussianLocal(img, mu, sigma, floorValue)
+%POTTSGAUSSIANLOCAL  Local potentials of an image under Gaussian label models.
+%   local = pottsGaussianLocal(img, mu, sigma) gives every pixel (every
+%   element of img, in img(:) order) one potential per label: the Gaussian
+%   likelihood of its value under the label's mean mu(k) and standard
+%   deviation sigma (a scalar, or one per label),
+%
+%       L_i(k) = exp(-(img(i) - mu(k))^2 / (2 sigma(k)^2)) / sigma(k),
+%
+%   divided by the pixel's largest one, so that every pixel's best label has
+%   potential 1. local is the 1 x numel(img) cell array of numel(mu) x 1
+%   columns that pottsAnneal takes.
+%
+%   local = pottsGaussianLocal(img, mu, sigma, floorValue) raises every
+%   potential below floorValue to floorValue (default 1e-3; 0 keeps them
+%   all). pottsAnneal raises the potentials to the power 1/T; at its lowest
+%   temperature, 0.01, a potential below about 1e-3 underflows to 0, which
+%   makes its label unreachable and an energy that uses it infinite. The
+%   floor caps the cost of a label at -log(floorValue) (6.9 for 1e-3).
+%
+%   [local, potentials] = pottsGaussianLocal(...) also returns the same
+%   potentials as a numel(mu) x numel(img) matrix; its column maximum is
+%   the per-pixel best label without coupling:
+%       [~, best] = max(potentials, [], 1);
+%
+%   Example:
+%     local = pottsGaussianLocal(noisy, [0 0.5 1], 0.3);
+%
+%   See also pottsAnneal, pottsGrid, pottsEnergy.
+
+if nargin < 3 || nargin > 4
+  error('pottsGaussianLocal:nargin', 'pottsGaussianLocal takes three or four arguments.');
+end
+if nargin < 4
+  floorValue = 1e-3;
+end
+if ~isnumeric(img) || ~isreal(img) || ~all(isfinite(img(:)))
+  error('pottsGaussianLocal:img', 'img must be a real array of finite values.');
+end
+if ~isnumeric(mu) || ~isreal(mu) || ~isvector(mu) || numel(mu) < 2 || ~all(isfinite(mu))
+  error('pottsGaussianLocal:mu', ...
+        'mu must be a vector of two or more finite label means (pottsAnneal needs two or more labels).');
+end
+if ~isnumeric(sigma) || ~isreal(sigma) || ~any(numel(sigma) == [1 numel(mu)]) || ...
+    ~all(sigma(:) > 0) || ~all(isfinite(sigma(:)))
+  error('pottsGaussianLocal:sigma', ...
+        'sigma must be one positive finite standard deviation, or one per label.');
+end
+if ~isnumeric(floorValue) || ~isreal(floorValue) || ~isscalar(floorValue) || ...
+    ~(floorValue >= 0 && floorValue <= 1)
+  error('pottsGaussianLocal:floor', 'floorValue must be a number in 0 .. 1.');
+end
+
+values = double(img(:).');
+means = double(mu(:));
+deviations = double(sigma(:));
+% In logarithms, so that a far-off label does not underflow before the
+% scaling brings the pixel's best label to 1.
+logLikelihood = -(values - means).^2 ./ (2 * deviations.^2) - log(deviations);
+potentials = exp(logLikelihood - max(logLikelihood, [], 1));
+potentials = max(potentials, double(floorValue));
+local = num2cell(potentials, 1);
+end

@@ -1,0 +1,145 @@
+function [adjMat, lambda, edges] = pottsGrid(sz, connectivity, weight)
+%POTTSGRID  Neighbour lists and coupling weights of a 2-D or 3-D grid.
+%   [adjMat, lambda] = pottsGrid(sz) builds the 4-neighbour grid of an
+%   image of size sz (sz = size(img), two entries) or the 6-neighbour grid
+%   of a volume (three entries), with every coupling weight 1, in the form
+%   that pottsAnneal takes.
+%
+%   [adjMat, lambda] = pottsGrid(sz, connectivity) chooses the neighbours:
+%     2-D:  4 (edge neighbours) or 8 (edges and corners);
+%     3-D:  6 (face neighbours), 18 (faces and edges) or 26 (all).
+%
+%   [adjMat, lambda] = pottsGrid(sz, connectivity, weight) sets the
+%   coupling weights:
+%     a scalar         the same weight on every edge;
+%     a function handle  w = weight(i, j), called once with two column
+%                      vectors of node numbers (i < j, one row per edge);
+%                      it returns one real weight per edge.
+%   Both directions of an edge get the same weight.
+%
+%   [adjMat, lambda, edges] = pottsGrid(...) also returns the undirected
+%   edges as an E x 3 array [i j w] with i < j, sorted by i, then j.
+%
+%   Nodes are numbered in MATLAB's column-major order, as img(:) lists the
+%   pixels, so reshape(labels, size(img)) turns pottsAnneal's result back
+%   into an image. adjMat{i} is a 1 x m double row of the neighbours of
+%   node i in increasing order; lambda{i} holds their weights in the same
+%   order.
+%
+%   Example:
+%     [adjMat, lambda] = pottsGrid([480 640], 4, 2.5);
+%     % contrast-sensitive weights on an image img with values in [0, 1]:
+%     w = @(i, j) 2 * exp(-(img(i) - img(j)).^2 / 0.02);
+%     [adjMat, lambda] = pottsGrid(size(img), 8, w);
+%
+%   See also pottsAnneal, pottsGaussianLocal, pottsEnergy.
+
+if nargin < 1 || nargin > 3
+  error('pottsGrid:nargin', 'pottsGrid takes one to three arguments.');
+end
+if ~isnumeric(sz) || ~isreal(sz) || ~isvector(sz) || ~any(numel(sz) == [2 3]) || ...
+    any(sz ~= fix(sz)) || any(sz < 0) || any(~isfinite(sz))
+  error('pottsGrid:size', ...
+        'sz must hold two or three non-negative integers, as size(img) gives.');
+end
+sz = double(sz(:).');
+dims = numel(sz);
+if nargin < 2 || isempty(connectivity)
+  connectivity = 2 * dims;
+end
+% For each connectivity, the most coordinates in which a neighbour may differ.
+if dims == 2
+  allowed = [4 8];
+  reach = [1 2];
+else
+  allowed = [6 18 26];
+  reach = [1 2 3];
+end
+if ~isnumeric(connectivity) || ~isscalar(connectivity) || ~any(connectivity == allowed)
+  error('pottsGrid:connectivity', 'connectivity must be %s for a %d-D grid.', ...
+        strjoin(arrayfun(@num2str, allowed, 'UniformOutput', false), ', '), dims);
+end
+if nargin < 3 || isempty(weight)
+  weight = 1;
+end
+if isa(weight, 'function_handle')
+  weightOf = weight;
+elseif isnumeric(weight) && isreal(weight) && isscalar(weight)
+  uniform = double(weight);
+  weightOf = @(i, j) repmat(uniform, numel(i), 1);
+else
+  error('pottsGrid:weight', 'weight must be a real scalar or a function handle w = f(i, j).');
+end
+
+% The neighbour offsets, sorted by the difference of node numbers they make:
+% taking them in this order lists every node's neighbours in increasing order.
+% (On a grid only one or two cells thick, two offsets can make the same
+% difference, but never both at the same node.)
+steps = cell(1, dims);
+[steps{:}] = ndgrid(-1:1);
+offsets = cell2mat(cellfun(@(s) s(:), steps, 'UniformOutput', false));
+changed = sum(offsets ~= 0, 2);
+offsets = offsets(changed >= 1 & changed <= reach(connectivity == allowed), :);
+stride = [1 cumprod(sz(1:end-1))];
+shift = offsets * stride.';
+[shift, order] = sort(shift);
+offsets = offsets(order, :);
+numOffsets = numel(shift);
+
+numNodes = prod(sz);
+node = (1:numNodes).';
+% Which nodes are not on the low and on the high face of each dimension.
+hasLower = cell(1, dims);
+hasUpper = cell(1, dims);
+for d = 1:dims
+  coordinate = mod(floor((node - 1) / stride(d)), sz(d));
+  hasLower{d} = coordinate > 0;
+  hasUpper{d} = coordinate < sz(d) - 1;
+end
+
+% One column per offset: neighbour number, whether it lies in the grid, weight.
+valid = true(numNodes, numOffsets);
+for o = 1:numOffsets
+  for d = 1:dims
+    if offsets(o, d) < 0
+      valid(:, o) = valid(:, o) & hasLower{d};
+    elseif offsets(o, d) > 0
+      valid(:, o) = valid(:, o) & hasUpper{d};
+    end
+  end
+end
+neighbour = node + shift.';
+weights = zeros(numNodes, numOffsets);
+% An edge's weight is asked once, from its lower end (positive offsets), and
+% copied to the entry at the upper end, whose offset is the opposite one.
+for o = find(shift > 0).'
+  lower = node(valid(:, o));
+  w = weightOf(lower, lower + shift(o));
+  if ~isnumeric(w) || ~isreal(w) || numel(w) ~= numel(lower)
+    error('pottsGrid:weight', ...
+          'the weight function must return one real number per edge (%d asked, %d returned).', ...
+          numel(lower), numel(w));
+  end
+  weights(lower, o) = double(w(:));
+  opposite = find(all(offsets == -offsets(o, :), 2));
+  weights(lower + shift(o), opposite) = weights(lower, o);
+end
+
+% Row by row of the tables is node by node: transpose, then read the valid
+% entries in column-major order.
+counts = sum(valid, 2).';
+valid = valid.';
+neighbour = neighbour.';
+weights = weights.';
+flatNeighbours = neighbour(valid).';
+flatWeights = weights(valid).';
+adjMat = mat2cell(flatNeighbours, 1, counts);
+lambda = mat2cell(flatWeights, 1, counts);
+
+if nargout > 2
+  [~, owner] = find(valid);
+  owner = owner(:).';
+  upward = flatNeighbours > owner;
+  edges = [owner(upward).', flatNeighbours(upward).', flatWeights(upward).'];
+end
+end

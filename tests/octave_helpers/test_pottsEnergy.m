@@ -1,0 +1,101 @@
+% pottsEnergy against a loop over nodes and entries that follows the energy's
+% definition term by term, and on cases worked out by hand.
+1;
+
+function energy = energyByLoop(adjMat, lambda, local, labels)
+energy = 0;
+for i = 1:numel(adjMat)
+  energy = energy - log(local{i}(labels(i)));
+  for k = 1:numel(adjMat{i})
+    j = fix(adjMat{i}(k));
+    if j > i && labels(i) ~= labels(j)
+      energy = energy + lambda{i}(k);
+    end
+  end
+end
+end
+
+% Hand-worked: a path 1 - 2 - 3 with labels 1, 2, 2. Only edge {1, 2} is
+% cut; its weight is taken from node 1's list (0.5), not node 2's (9).
+adjMat = {2, [1 3], 2};
+lambda = {0.5, [9 4], 4};
+local = {[0.5; 0.25], [1; 0.5], [0.1; 1]};
+expected = -(log(0.5) + log(0.5) + log(1)) + 0.5;
+[energy, localTerm, pairTerm] = pottsEnergy(adjMat, lambda, local, [1 2 2]);
+expect(abs(energy - expected) < 1e-12, 'path: energy %.15g, expected %.15g', energy, expected);
+expect(abs(localTerm - 2 * log(2)) < 1e-12 && pairTerm == 0.5, 'path: the two terms are wrong');
+% All labels equal: only the local terms.
+energy = pottsEnergy(adjMat, lambda, local, [2 2 2]);
+expect(abs(energy - -(log(0.25) + log(0.5) + log(1))) < 1e-12, 'path: uniform labelling wrong');
+% Labels as a column, and neighbour numbers with fractions (2.9 is node 2).
+energy = pottsEnergy({2.9, [1.2 3.7], 2}, lambda, local, [1; 2; 2]);
+expect(abs(energy - expected) < 1e-12, 'path: fractional neighbours or column labels wrong');
+% lambda that is not a 1 x num_nodes cell array: every weight 1.
+notWeights = {[], 7, {1, 2}, {1; [1 1]; 1}};
+for d = 1:numel(notWeights)
+  energy = pottsEnergy(adjMat, notWeights{d}, local, [1 2 1]);
+  expected = -(log(0.5) + log(0.5) + log(0.1)) + 2;
+  expect(abs(energy - expected) < 1e-12, 'default weights for lambda case %d', d);
+end
+% A zero potential under the label: infinite energy.
+energy = pottsEnergy({zeros(1, 0)}, {zeros(1, 0)}, {[0; 1]}, 1);
+expect(energy == Inf, 'a label of potential 0 must give energy Inf');
+% No nodes.
+energy = pottsEnergy(cell(1, 0), cell(1, 0), cell(1, 0), zeros(1, 0));
+expect(energy == 0, 'an empty model must have energy 0');
+
+% Random graphs with unequal label counts, self-loops and edges whose two
+% entries carry different weights.
+rand('seed', 5);
+for trial = 1:20
+  numNodes = 1 + floor(rand * 30);
+  adjMat = cell(1, numNodes);
+  lambda = cell(1, numNodes);
+  local = cell(1, numNodes);
+  labels = zeros(1, numNodes);
+  for i = 1:numNodes
+    adjMat{i} = 1 + floor(rand(1, floor(rand * 5)) * numNodes) + 0.5 * rand;
+    lambda{i} = 3 * rand(size(adjMat{i})) - 1;
+    local{i} = rand(2 + floor(rand * 3), 1);
+    labels(i) = 1 + floor(rand * numel(local{i}));
+  end
+  energy = pottsEnergy(adjMat, lambda, local, labels);
+  expected = energyByLoop(adjMat, lambda, local, labels);
+  expect(abs(energy - expected) <= 1e-12 * max(1, abs(expected)), ...
+         'random graph %d: energy %.15g, loop %.15g', trial, energy, expected);
+end
+
+% A grid built by the helpers, at the size of a real image.
+img = rand(100, 150) > 0.5;
+[adjMat, lambda] = pottsGrid(size(img), 8, 0.7);
+local = pottsGaussianLocal(img + 0.3 * randn(size(img)), [0 1], 0.3);
+labels = 1 + img(:).';
+energy = pottsEnergy(adjMat, lambda, local, labels);
+expected = energyByLoop(adjMat, lambda, local, labels);
+expect(abs(energy - expected) <= 1e-9 * abs(expected), ...
+       '100 x 150 grid: energy %.15g, loop %.15g', energy, expected);
+
+adjMat = {2, [1 3], 2};
+lambda = {0.5, [9 4], 4};
+local = {[0.5; 0.25], [1; 0.5], [0.1; 1]};
+badCalls = {
+  @() pottsEnergy(adjMat, lambda, local),                    'pottsEnergy:nargin', 'three arguments'
+  @() pottsEnergy(adjMat.', lambda, local, [1 1 1]),         'pottsEnergy:adjMat', 'adjMat a column'
+  @() pottsEnergy([2 1 2], lambda, local, [1 1 1]),          'pottsEnergy:adjMat', 'adjMat numeric'
+  @() pottsEnergy({2, [1; 3], 2}, lambda, local, [1 1 1]),   'pottsEnergy:adjMat', 'a neighbour column'
+  @() pottsEnergy({4, [1 3], 2}, lambda, local, [1 1 1]),    'pottsEnergy:adjMat', 'neighbour 4 of 3'
+  @() pottsEnergy({0.5, [1 3], 2}, lambda, local, [1 1 1]),  'pottsEnergy:adjMat', 'neighbour 0.5'
+  @() pottsEnergy(adjMat, lambda, local(1:2), [1 1 1]),      'pottsEnergy:local',  'local too short'
+  @() pottsEnergy(adjMat, lambda, {[1 1], [1; 1], [1; 1]}, [1 1 1]), 'pottsEnergy:local', 'a local row'
+  @() pottsEnergy(adjMat, {1, 2, 3}, local, [1 1 1]),        'pottsEnergy:lambda', 'a weight too few'
+  @() pottsEnergy(adjMat, {1, [9; 4], 4}, local, [1 1 1]),   'pottsEnergy:lambda', 'a weight column'
+  @() pottsEnergy(adjMat, lambda, local, [1 1]),             'pottsEnergy:labels', 'two labels for three nodes'
+  @() pottsEnergy(adjMat, lambda, local, [1 3 1]),           'pottsEnergy:labels', 'label 3 of 2'
+  @() pottsEnergy(adjMat, lambda, local, [0 1 1]),           'pottsEnergy:labels', 'label 0'
+  @() pottsEnergy(adjMat, lambda, local, [1 1.5 1]),         'pottsEnergy:labels', 'label 1.5'
+};
+for c = 1:size(badCalls, 1)
+  expectError(badCalls{c, 1}, badCalls{c, 2}, badCalls{c, 3});
+end
+
+finishTests('pottsEnergy');

@@ -1,0 +1,66 @@
+% pottsGaussianLocal: shape, values against the formula, scaling, the floor.
+
+img = [0.1 0.9; 0.45 0.5; -3 7];
+mu = [0 0.5 1];
+sigma = 0.25;
+[local, potentials] = pottsGaussianLocal(img, mu, sigma, 0);
+expect(iscell(local) && isequal(size(local), [1 numel(img)]), 'local must be 1 x numel(img)');
+expect(all(cellfun(@(c) isequal(size(c), [3 1]) && isa(c, 'double'), local)), ...
+       'every cell must be a 3 x 1 double column');
+expect(isequal([local{:}], potentials), 'the matrix output must hold the cells'' values');
+% Column-major: cell i is pixel img(i).
+for i = 1:numel(img)
+  likelihood = exp(-(img(i) - mu(:)).^2 / (2 * sigma^2));
+  expected = likelihood / max(likelihood);
+  expect(all(abs(local{i} - expected) <= 1e-12 * max(expected)), ...
+         'pixel %d: potentials differ from the scaled Gaussian likelihood', i);
+  expect(max(local{i}) == 1, 'pixel %d: the largest potential must be exactly 1', i);
+end
+% Far from every mean, the plain likelihood underflows; the scaled one keeps
+% the nearest label at 1 and the ratios exact.
+[~, far] = pottsGaussianLocal(40, [0 0.05], 1, 0);
+expect(far(2) == 1 && abs(log(far(1)) - (-(40^2 - 39.95^2) / 2)) < 1e-9, ...
+       'a pixel far from both means loses its potential ratio');
+
+% The default floor is 1e-3; 0 turns it off; another value replaces it.
+[~, floored] = pottsGaussianLocal(img, mu, sigma);
+expect(isequal(floored, max(potentials, 1e-3)), 'the default floor must be 1e-3');
+expect(any(potentials(:) < 1e-3), 'the test image must reach below the floor');
+[~, floored] = pottsGaussianLocal(img, mu, sigma, 0.05);
+expect(min(floored(:)) == 0.05, 'a floor of 0.05 must raise every smaller potential to 0.05');
+
+% One deviation per label: a wider label has a lower, flatter likelihood.
+deviations = [0.1 0.5];
+[~, perLabel] = pottsGaussianLocal([0.3 0.7], [0 1], deviations, 0);
+for i = 1:2
+  x = [0.3 0.7];
+  likelihood = exp(-(x(i) - [0; 1]).^2 ./ (2 * deviations(:).^2)) ./ deviations(:);
+  expect(all(abs(perLabel(:, i) - likelihood / max(likelihood)) < 1e-12), ...
+         'pixel %d: per-label deviations applied wrongly', i);
+end
+
+% Integer images are read as their values.
+[~, fromBytes] = pottsGaussianLocal(uint8([0 128 255]), [0 128 255], 40);
+[~, fromDoubles] = pottsGaussianLocal([0 128 255], [0 128 255], 40);
+expect(isequal(fromBytes, fromDoubles), 'a uint8 image must give the same potentials as doubles');
+
+% The per-pixel best label is the label of the nearest mean.
+[~, best] = max(potentials, [], 1);
+expect(isequal(best, [1 2 1 3 2 3]), 'the best labels must be those of the nearest means');
+
+badCalls = {
+  @() pottsGaussianLocal(img, mu),                   'pottsGaussianLocal:nargin', 'two arguments'
+  @() pottsGaussianLocal([1 NaN], mu, sigma),        'pottsGaussianLocal:img',    'NaN pixel'
+  @() pottsGaussianLocal({1}, mu, sigma),            'pottsGaussianLocal:img',    'cell image'
+  @() pottsGaussianLocal(img, 0.5, sigma),           'pottsGaussianLocal:mu',     'one label'
+  @() pottsGaussianLocal(img, [0 Inf], sigma),       'pottsGaussianLocal:mu',     'infinite mean'
+  @() pottsGaussianLocal(img, mu, 0),                'pottsGaussianLocal:sigma',  'zero deviation'
+  @() pottsGaussianLocal(img, mu, [1 2]),            'pottsGaussianLocal:sigma',  'two deviations for three labels'
+  @() pottsGaussianLocal(img, mu, sigma, 2),         'pottsGaussianLocal:floor',  'floor above 1'
+  @() pottsGaussianLocal(img, mu, sigma, -1),        'pottsGaussianLocal:floor',  'negative floor'
+};
+for c = 1:size(badCalls, 1)
+  expectError(badCalls{c, 1}, badCalls{c, 2}, badCalls{c, 3});
+end
+
+finishTests('pottsGaussianLocal');

@@ -1,0 +1,133 @@
+% pottsGrid against a node-by-node loop that follows the definition of the
+% neighbourhoods directly, on small grids of every supported shape.
+1;
+
+function [adjMat, lambda] = gridByLoop(sz, connectivity, weightOf)
+% Each node's neighbours by visiting every cell of its 3 x 3 (x 3) block.
+maxChanged = struct('c4', 1, 'c8', 2, 'c6', 1, 'c18', 2, 'c26', 3);
+reach = maxChanged.(sprintf('c%d', connectivity));
+numNodes = prod(sz);
+adjMat = cell(1, numNodes);
+lambda = cell(1, numNodes);
+if numel(sz) == 2
+  sz3 = [sz 1];
+else
+  sz3 = sz;
+end
+for i = 1:numNodes
+  [r, c, p] = ind2sub(sz3, i);
+  list = zeros(1, 0);
+  for dp = -1:1
+    for dc = -1:1
+      for dr = -1:1
+        changed = (dr ~= 0) + (dc ~= 0) + (dp ~= 0);
+        if changed == 0 || changed > reach || (numel(sz) == 2 && dp ~= 0)
+          continue;
+        end
+        q = [r + dr, c + dc, p + dp];
+        if all(q >= 1) && all(q <= sz3)
+          list(end + 1) = sub2ind(sz3, q(1), q(2), q(3));
+        end
+      end
+    end
+  end
+  list = sort(list);
+  adjMat{i} = list;
+  lambda{i} = arrayfun(@(j) weightOf(min(i, j), max(i, j)), list);
+end
+end
+
+sizes = {[1 1], [1 6], [6 1], [2 2], [3 4], [4 3], [2 3 4], [3 3 3], [1 1 4], [4 1 2]};
+% A weight that differs for every edge, so that a weight copied to the wrong
+% entry shows.
+distinct = @(i, j) i + j / 1000;
+for s = 1:numel(sizes)
+  sz = sizes{s};
+  if numel(sz) == 2
+    connectivities = [4 8];
+  else
+    connectivities = [6 18 26];
+  end
+  for connectivity = connectivities
+    name = sprintf('%s grid, %d-connected', mat2str(sz), connectivity);
+    [expectAdj, expectLambda] = gridByLoop(sz, connectivity, distinct);
+    [adjMat, lambda, edges] = pottsGrid(sz, connectivity, distinct);
+    expect(isequal(size(adjMat), [1 prod(sz)]) && isequal(size(lambda), [1 prod(sz)]), ...
+           '%s: adjMat and lambda must be 1 x num_nodes', name);
+    expect(all(cellfun(@(a) isa(a, 'double') && size(a, 1) == 1 && ndims(a) == 2, adjMat)), ...
+           '%s: every neighbour list must be a 1 x m double row', name);
+    expect(isequal(adjMat, expectAdj), '%s: neighbour lists differ from the loop version', name);
+    expect(isequal(lambda, expectLambda), '%s: weights differ from the loop version', name);
+    % The undirected edges are the entries i -> j with i < j.
+    expectEdges = zeros(0, 3);
+    for i = 1:prod(sz)
+      upper = expectAdj{i} > i;
+      expectEdges = [expectEdges; repmat(i, nnz(upper), 1), expectAdj{i}(upper).', ...
+                     expectLambda{i}(upper).'];
+    end
+    expect(isequal(edges, expectEdges), '%s: edge list differs', name);
+
+    [uniformAdj, uniformLambda] = pottsGrid(sz, connectivity, 2.5);
+    expect(isequal(uniformAdj, expectAdj), '%s: uniform weights change the lists', name);
+    expect(all(cellfun(@(w) all(w == 2.5), uniformLambda)), '%s: uniform weight not 2.5', name);
+  end
+end
+
+% Defaults: 4 neighbours in 2-D, 6 in 3-D, weight 1.
+[adjMat, lambda] = pottsGrid([3 4]);
+expect(isequal(adjMat, gridByLoop([3 4], 4, @(i, j) 1)), 'default 2-D connectivity is not 4');
+expect(all(cellfun(@(w) all(w == 1), lambda)), 'default weight is not 1');
+adjMat = pottsGrid([3 3 2]);
+expect(isequal(adjMat, gridByLoop([3 3 2], 6, @(i, j) 1)), 'default 3-D connectivity is not 6');
+
+% Column-major numbering: node sub2ind(sz, r, c) is pixel (r, c).
+adjMat = pottsGrid([3 4], 4);
+expect(isequal(adjMat{sub2ind([3 4], 2, 2)}, ...
+               sort([sub2ind([3 4], 1, 2), sub2ind([3 4], 3, 2), ...
+                     sub2ind([3 4], 2, 1), sub2ind([3 4], 2, 3)])), ...
+       'pixel (2, 2) of a 3 x 4 image does not neighbour (1,2), (3,2), (2,1), (2,3)');
+
+% A weight function sees each edge once, as (lower, upper) node numbers.
+img = reshape(1:12, 3, 4);
+[~, lambda, edges] = pottsGrid(size(img), 8, @(i, j) abs(img(i) - img(j)));
+expect(all(edges(:, 1) < edges(:, 2)), 'edges must be listed with i < j');
+expect(isequal(edges(:, 3), abs(img(edges(:, 1)) - img(edges(:, 2)))), ...
+       'weight function applied to the wrong pairs');
+% 3 * 3 across, 4 * 2 down, 2 * 2 * 3 diagonal.
+expect(size(edges, 1) == 29, 'a 3 x 4 8-connected grid has 29 edges, not %d', size(edges, 1));
+
+% Empty grids.
+[adjMat, lambda, edges] = pottsGrid([0 5]);
+expect(isequal(size(adjMat), [1 0]) && isequal(size(lambda), [1 0]) && isequal(size(edges), [0 3]), ...
+       'a 0 x 5 grid must give 1 x 0 cell arrays and no edges');
+adjMat = pottsGrid([1 1]);
+expect(isequal(size(adjMat{1}), [1 0]), 'a single pixel must have a 1 x 0 neighbour list');
+
+% A million pixels in one call, lists of the right lengths.
+[adjMat, lambda] = pottsGrid([1000 1000], 4, 0.5);
+counts = cellfun('size', adjMat, 2);
+expect(numel(adjMat) == 1e6 && sum(counts) == 2 * (999 * 1000 + 1000 * 999), ...
+       'a 1000 x 1000 grid has the wrong number of entries');
+expect(isequal(cellfun('size', lambda, 2), counts), 'a 1000 x 1000 grid: lambda rows differ in length');
+
+% Bad arguments.
+badCalls = {
+  @() pottsGrid(),                         'pottsGrid:nargin',       'no argument'
+  @() pottsGrid([3 4 5 6]),                'pottsGrid:size',         'four dimensions'
+  @() pottsGrid(5),                        'pottsGrid:size',         'one dimension'
+  @() pottsGrid([3 -4]),                   'pottsGrid:size',         'negative size'
+  @() pottsGrid([3 4.5]),                  'pottsGrid:size',         'fractional size'
+  @() pottsGrid({3, 4}),                   'pottsGrid:size',         'cell size'
+  @() pottsGrid([3 4], 6),                 'pottsGrid:connectivity', '6 in 2-D'
+  @() pottsGrid([3 4 5], 8),               'pottsGrid:connectivity', '8 in 3-D'
+  @() pottsGrid([3 4], [4 8]),             'pottsGrid:connectivity', 'two connectivities'
+  @() pottsGrid([3 4], 4, [1 2]),          'pottsGrid:weight',       'weight vector'
+  @() pottsGrid([3 4], 4, 'a'),            'pottsGrid:weight',       'weight text'
+  @() pottsGrid([3 4], 4, @(i, j) 1),      'pottsGrid:weight',       'weight function returning one value'
+  @() pottsGrid([3 4], 4, @(i, j) i + 1i), 'pottsGrid:weight',       'complex weights'
+};
+for c = 1:size(badCalls, 1)
+  expectError(badCalls{c, 1}, badCalls{c, 2}, badCalls{c, 3});
+end
+
+finishTests('pottsGrid');
