@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "inference/random.h"
 #include "mex/anneal.h"
 #include "mex/host_services.h"
+#include "model/PottsMRF.h"
 #include "test_models.h"
 
 namespace potts {
@@ -12,17 +19,216 @@ namespace {
 
 using testing::TestModel;
 
-TEST(Anneal, EmptyScheduleReturnsTheStartAndPrintsTheLargestFiniteDouble) {
-  TestModel m(testing::pathNeighbours(3), {2, 2, 2});
+const double kLargest = std::numeric_limits<double>::max();
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// "%.4f" of the largest finite double: its 309 integer digits.
+const std::string kLargestPrinted =
+    "17976931348623157081452742373170435679807056752584499659891747680315726078002853876058955"
+    "86327668781715404589535143824642343213268894641827684675467035375169860499105765512820762"
+    "45490090389328944075868508455133942304583236903222948165808559332123348274797826204144723"
+    "168738177180919299881250404026184124858368.0000";
+
+// A model whose stage energies are scripted. Its pair terms are all 1.0, so
+// every proposal is accepted and the chain wanders; energy() keeps a copy of
+// every labelling it is asked about, in order, and setTemperature every
+// temperature.
+class ScriptedEnergyMRF final : public MRF {
+ public:
+  ScriptedEnergyMRF(const AdjacencyList* adj, std::vector<double> energies)
+      : MRF(adj), energies(std::move(energies)) {
+    num_values.assign(static_cast<std::size_t>(num_nodes), 2);
+    initLocal();
+  }
+  double pairPotential(std::int32_t, std::int32_t, std::int32_t, std::int32_t) const override {
+    return 1.0;
+  }
+  double pairEnergy(std::int32_t, std::int32_t, std::int32_t, std::int32_t) const override {
+    return 0.0;
+  }
+  void setTemperature(double T) override {
+    temperatures.push_back(T);
+    temperature = T;
+  }
+  double energy(const Labelling& x) const override {
+    evaluated.push_back(x);
+    return energies.at(evaluated.size() - 1);
+  }
+  bool hasPairPotentials() const override { return true; }
+
+  std::vector<double> energies;
+  std::vector<double> temperatures;
+  mutable std::vector<Labelling> evaluated;
+};
+
+struct StageCase {
+  std::vector<double> energies;
+  std::int32_t best_stage;  // -1: the start
+  double min_energy;
+  std::string printed;
+};
+
+TEST(Anneal, StageRulesTiesNaNAndInfinities) {
+  const std::vector<StageCase> cases = {
+      {{5, 3, 4}, 1, 3, "minEnergy = 3.0000 currEnergy = 4.0000\nenergy found: 3.0000\n"},
+      {{5, 3, 3}, 1, 3, "energy found: 3.0000\n"},
+      {{5, 4, 3}, 2, 3, "energy found: 3.0000\n"},
+      {{2.5, 7}, 0, 2.5, "minEnergy = 2.5000 currEnergy = 7.0000\nenergy found: 2.5000\n"},
+      {{kInf, kInf}, -1, kLargest,
+       "minEnergy = " + kLargestPrinted + " currEnergy = inf\nenergy found: " + kLargestPrinted +
+           "\n"},
+      {{kLargest}, -1, kLargest, "energy found: " + kLargestPrinted + "\n"},
+      {{5, kNaN}, 0, 5, "energy found: 5.0000\n"},
+      {{3, 5, kNaN}, 0, 3, "energy found: 3.0000\n"},
+      {{kNaN, 5}, 1, 5, "energy found: 5.0000\n"},
+      {{-kInf, -5}, 0, -kInf, "minEnergy = -inf currEnergy = -5.0000\nenergy found: -inf\n"},
+      {{4, -kInf, -kInf}, 1, -kInf, "energy found: -inf\n"},
+  };
+  const AdjacencyList adj = AdjacencyList::fromRows(testing::isolatedNodes(5));
+  for (const auto& c : cases) {
+    std::string name;
+    for (const double e : c.energies) name += std::to_string(e) + " ";
+    ScriptedEnergyMRF model(&adj, c.energies);
+    const auto stages = static_cast<std::int32_t>(c.energies.size());
+    std::vector<double> temp;
+    for (std::int32_t j = 0; j < stages; ++j) temp.push_back(1.0 / (j + 1));
+    // An odd count flips an odd number of labels: every stage differs from
+    // the one before.
+    const std::vector<std::int32_t> burning_time(c.energies.size(), 21);
+
+    RecordingHostServices host;
+    ScopedHostServices scope(host);
+    resetGenerator();
+    ScriptedGenerator start({32767, 0, 32767, 0, 0});  // then the generator's own
+    const AnnealResult result = anneal(model, temp.data(), burning_time.data(), stages);
+
+    EXPECT_EQ(start.draws(), 5u + 3u * 21u * c.energies.size()) << name;
+    EXPECT_EQ(model.temperatures, temp) << name;
+    ASSERT_EQ(model.evaluated.size(), c.energies.size()) << name;
+    // The stages' labellings differ from each other and from the start, so
+    // that the best one is told apart.
+    const Labelling start_labelling = {1, 0, 1, 0, 0};
+    std::vector<Labelling> seen = {start_labelling};
+    for (const Labelling& x : model.evaluated) {
+      ASSERT_EQ(std::count(seen.begin(), seen.end(), x), 0) << name;
+      seen.push_back(x);
+    }
+    EXPECT_EQ(result.best, c.best_stage < 0 ? start_labelling : model.evaluated[c.best_stage])
+        << name;
+    EXPECT_EQ(result.min_energy, c.min_energy) << name;
+    EXPECT_EQ(host.printed(), c.printed) << name;
+    EXPECT_TRUE(host.warnings().empty()) << name;
+  }
+}
+
+TEST(Anneal, EmptyScheduleDrawsTheStartAndPrintsTheStartValue) {
+  TestModel m(testing::pathNeighbours(5), {2, 2, 5, 1, 2});
   RecordingHostServices host;
   ScopedHostServices scope(host);
-  ScriptedGenerator script({0, 32767, 16384});
+  // Above one half gives 1: 16383 / 32767 is below, 16384 / 32767 above. A
+  // node of five values starts at 0 or 1 like any other; the node of one
+  // value starts at 0, its draw still taken.
+  ScriptedGenerator script({0, 32767, 32767, 32767, 16384, 16383});
   const AnnealResult result = anneal(m.model, nullptr, nullptr, 0);
-  EXPECT_EQ(script.draws(), 3u);
-  EXPECT_EQ(result.best, (Labelling{0, 1, 1}));
-  EXPECT_EQ(result.min_energy, std::numeric_limits<double>::max());
-  const std::string printed = host.printed();
-  EXPECT_EQ(printed.size(), std::string("energy found: \n").size() + 314);
+  EXPECT_EQ(script.draws(), 5u);
+  EXPECT_EQ(script.remaining(), 1u);
+  EXPECT_EQ(result.best, (Labelling{0, 1, 1, 0, 1}));
+  EXPECT_EQ(result.min_energy, kLargest);
+  EXPECT_EQ(m.model.temperature, 1.0);
+  EXPECT_EQ(host.printed(), "energy found: " + kLargestPrinted + "\n");
+  EXPECT_EQ(kLargestPrinted.size(), 314u);
+  ASSERT_EQ(host.events.size(), 1u);
+  EXPECT_EQ(host.events[0].kind, RecordingHostServices::Kind::Print);
+
+  // A negative length is an empty schedule too.
+  host.clear();
+  ScriptedGenerator start({0, 0, 0, 0, 0});
+  anneal(m.model, nullptr, nullptr, -2);
+  EXPECT_EQ(host.printed(), "energy found: " + kLargestPrinted + "\n");
+}
+
+TEST(Anneal, StageWithoutStepsEvaluatesTheStart) {
+  TestModel m(testing::gridNeighbours(3, 2), {2, 2, 3, 2, 2, 2}, 0.7);
+  m.varyPotentials();
+  RecordingHostServices host;
+  ScopedHostServices scope(host);
+  const double temp[] = {2.0};
+  const std::int32_t burning_time[] = {0};
+  ScriptedGenerator script({0, 32767, 32767, 0, 32767, 0});
+  const AnnealResult result = anneal(m.model, temp, burning_time, 1);
+  EXPECT_EQ(script.draws(), 6u);
+  const Labelling start = {0, 1, 1, 0, 1, 0};
+  EXPECT_EQ(result.best, start);
+  EXPECT_NEAR(result.min_energy, m.model.energy(start), 1e-12);
+  EXPECT_EQ(m.model.temperature, 2.0);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "energy found: %.4f\n", result.min_energy);
+  EXPECT_EQ(host.printed(), expected);
+}
+
+TEST(Anneal, TemperatureBelowTheFloorWarnsForThatStage) {
+  TestModel m(testing::pathNeighbours(4), {2, 2, 2, 2});
+  RecordingHostServices host;
+  ScopedHostServices scope(host);
+  const double temp[] = {1.0, 0.001, 0.5, 0.0};
+  const std::int32_t burning_time[] = {5, 5, 5, 5};
+  anneal(m.model, temp, burning_time, 4);
+  EXPECT_EQ(host.warnings(),
+            (std::vector<std::string>{kTemperatureClampWarning, kTemperatureClampWarning}));
+  EXPECT_EQ(m.model.temperature, kMinTemperature);
+}
+
+TEST(Anneal, ModelWithoutNodesTakesNoDraws) {
+  TestModel m({}, {});
+  RecordingHostServices host;
+  ScopedHostServices scope(host);
+  const double temp[] = {1.0, 0.5};
+  for (const std::int32_t steps : {0, -3, 10}) {
+    host.clear();
+    const std::int32_t burning_time[] = {steps, steps};
+    ScriptedGenerator counter;
+    const AnnealResult result = anneal(m.model, temp, burning_time, 2);
+    EXPECT_EQ(counter.draws(), 0u) << steps;
+    EXPECT_TRUE(result.best.empty()) << steps;
+    EXPECT_EQ(result.min_energy, 0.0) << steps;
+    EXPECT_EQ(host.printed(), "energy found: 0.0000\n") << steps;
+  }
+}
+
+TEST(Anneal, DrawsAreTheStartThenThreePerStep) {
+  TestModel m(testing::gridNeighbours(4, 4), std::vector<std::int32_t>(16, 3));
+  SilentHostServices host;
+  ScopedHostServices scope(host);
+  const double temp[] = {2.0, 1.0, 0.5, 0.1};
+  const std::int32_t burning_time[] = {100, 0, -5, 37};
+  ScriptedGenerator counter;
+  anneal(m.model, temp, burning_time, 4);
+  EXPECT_EQ(counter.draws(), 16u + 3u * 137u);
+}
+
+// Brute force over every labelling of a small grid: the run's schedule is
+// slow enough that it must reach the exact minimum.
+TEST(Anneal, ReachesTheExactMinimumOfASmallGrid) {
+  const std::int32_t width = 3, height = 3, n = width * height;
+  TestModel m(testing::gridNeighbours(width, height), std::vector<std::int32_t>(n, 2), 0.6);
+  m.varyPotentials();
+  double exact = kInf;
+  for (std::int32_t bits = 0; bits < (1 << n); ++bits) {
+    Labelling x(n);
+    for (std::int32_t i = 0; i < n; ++i) x[i] = (bits >> i) & 1;
+    exact = std::min(exact, m.model.energy(x));
+  }
+  std::vector<double> temp;
+  for (double t = 3.0; t > 0.05; t *= 0.8) temp.push_back(t);
+  const std::vector<std::int32_t> burning_time(temp.size(), 300);
+  SilentHostServices host;
+  ScopedHostServices scope(host);
+  resetGenerator();
+  const AnnealResult result =
+      anneal(m.model, temp.data(), burning_time.data(), static_cast<std::int32_t>(temp.size()));
+  EXPECT_NEAR(result.min_energy, exact, 1e-9);
+  EXPECT_NEAR(m.model.energy(result.best), exact, 1e-9);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "inference/Metropolis.h"
@@ -10,23 +13,449 @@
 namespace potts {
 namespace {
 
+using testing::ForwardingMRF;
 using testing::TestModel;
 
-TEST(Generator, OwnSequenceFromStateOneMatchesTheWindowsRunTime) {
+// ---------------------------------------------------------------- generator
+
+TEST(Generator, SequenceFromStateOneIsTheWindowsRunTimeSequence) {
   resetGenerator();
-  const std::vector<std::int32_t> expected = {41, 18467, 6334, 26500, 19169, 15724, 11478};
-  for (const std::int32_t value : expected) EXPECT_EQ(generatorValue(), value);
+  for (const std::int32_t value : {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358})
+    EXPECT_EQ(generatorValue(), value);
+  // Back to the state of a freshly loaded module.
+  resetGenerator();
+  EXPECT_EQ(generatorValue(), 41);
 }
 
-TEST(Metropolis, StepTakesThreeDrawsInOrderNodeValueAcceptance) {
-  TestModel m(testing::pathNeighbours(4), {3, 3, 3, 3});
-  Metropolis sampler(&m.model, {0, 0, 0, 0});
-  // Node draw 0.5 -> node 2 (running sums 0.25, 0.5, 0.75); value draw 0 ->
-  // label 1; acceptance draw 0 -> accepted.
+TEST(Generator, DrawsCoverBothEndsOfTheUnitInterval) {
+  ScriptedGenerator script({0, 32767, 16383, 16384});
+  EXPECT_EQ(uniformDraw(), 0.0);
+  EXPECT_EQ(uniformDraw(), 1.0);
+  EXPECT_LT(uniformDraw(), 0.5);
+  EXPECT_GT(uniformDraw(), 0.5);
+}
+
+TEST(Generator, ScriptRunsOutIntoTheGeneratorUnderneathAndCountsEveryDraw) {
+  resetGenerator();
+  {
+    ScriptedGenerator outer({7});
+    {
+      ScriptedGenerator inner({1, 2});
+      EXPECT_EQ(generatorValue(), 1);
+      EXPECT_EQ(generatorValue(), 2);
+      EXPECT_EQ(inner.remaining(), 0u);
+      EXPECT_EQ(generatorValue(), 7);   // the outer script's
+      EXPECT_EQ(generatorValue(), 41);  // the generator's own
+      EXPECT_EQ(inner.draws(), 4u);
+    }
+    EXPECT_EQ(outer.draws(), 2u);
+    EXPECT_EQ(generatorValue(), 18467);
+  }
+  EXPECT_EQ(generatorValue(), 6334);
+  EXPECT_THROW(ScriptedGenerator({32768}), std::invalid_argument);
+}
+
+TEST(Generator, OwnStateIsOfferedOnlyWithoutAScript) {
+  if (!kOwnGenerator) {
+    EXPECT_EQ(ownGeneratorState(), nullptr);
+    return;
+  }
+  resetGenerator();
+  std::uint32_t* state = ownGeneratorState();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(*state, 1u);
+  {
+    ScriptedGenerator script;
+    EXPECT_EQ(ownGeneratorState(), nullptr);
+  }
+  // A jump of n values lands where n single steps do.
+  std::uint32_t stepped = 12345u;
+  for (std::uint32_t n = 0; n <= 70; ++n) {
+    std::uint32_t start = 12345u;
+    EXPECT_EQ(generatorJump(n).apply(start), stepped) << n;
+    advanceGeneratorState(stepped);
+  }
+}
+
+// -------------------------------------------------------------- sampleIndex
+
+struct SampleIndexCase {
+  std::string name;
+  std::vector<double> probs;
+  std::int32_t count;
+  std::int32_t generator_value;
+  std::int32_t expected;
+};
+
+TEST(SampleIndex, FallThroughAndZeroEntries) {
+  auto uniform = [](int n) { return std::vector<double>(n, 1.0 / n); };
+  const std::vector<SampleIndexCase> cases = {
+      {"draw 0 takes the first positive entry", {0.5, 0.5}, 2, 0, 0},
+      {"a first entry of 0 is passed over", {0.0, 1.0}, 2, 0, 1},
+      {"zero entries are never chosen by the scan", {0.0, 0.0, 1.0, 0.0}, 4, 20000, 2},
+      {"no running sum above the draw gives 0", {0.0, 0.0}, 2, 16384, 0},
+      {"draw 1.0 over a total of exactly 1.0 gives 0", uniform(4), 4, 32767, 0},
+      {"draw 1.0 over 1/3 three times (total 1.0) gives 0", uniform(3), 3, 32767, 0},
+      {"draw 1.0 over 1/7 seven times (total below 1.0) gives 0", uniform(7), 7, 32767, 0},
+      {"draw 1.0 over 1/9 nine times (total above 1.0) gives the index where it rises above",
+       uniform(9), 9, 32767, 8},
+      {"draw just below 1.0 takes the last entry", uniform(4), 4, 32766, 3},
+      {"a running sum equal to the draw does not exceed it", {0.25, 0.25, 0.5}, 3, 0, 0},
+      {"entries need not sum to 1.0", {0.1, 0.1}, 2, 16384, 0},
+      {"count 0", {0.5}, 0, 0, 0},
+      {"negative count", {0.5}, -3, 0, 0},
+  };
+  for (const auto& c : cases) {
+    ScriptedGenerator script({c.generator_value});
+    EXPECT_EQ(Metropolis::sampleIndex(c.probs.data(), c.count), c.expected) << c.name;
+    EXPECT_EQ(script.draws(), 1u) << c.name;  // taken first, whatever the count
+  }
+}
+
+// ------------------------------------------------------------- construction
+
+TEST(MonteCarlo, ConstructionCopiesPotentialsAndStartsUniformProposals) {
+  TestModel m(testing::pathNeighbours(3), {2, 3, 5});
+  m.varyPotentials();
+  ScriptedGenerator counter;
+  Metropolis sampler(&m.model, Labelling{1, 2, 4});  // the start is a temporary
+  EXPECT_EQ(counter.draws(), 0u);
+
+  EXPECT_EQ(sampler.mrf, &m.model);
+  EXPECT_EQ(sampler.burning_time, 0);
+  EXPECT_EQ(sampler.sample_gap, 0);
+  EXPECT_EQ(sampler.num_samples, 0);
+  EXPECT_EQ(sampler.state, (Labelling{1, 2, 4}));
+  ASSERT_EQ(sampler.node_probs.size(), 3u);
+  ASSERT_EQ(sampler.beliefs.numRows(), 3);
+  ASSERT_EQ(sampler.value_probs.numRows(), 3);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(sampler.node_probs[i], 1.0 / 3.0);
+    ASSERT_EQ(sampler.value_probs[i].size(), m.model.num_values[i]);
+    ASSERT_EQ(sampler.beliefs[i].size(), m.model.num_values[i]);
+    for (std::int32_t v = 0; v < m.model.num_values[i]; ++v) {
+      EXPECT_EQ(sampler.value_probs[i][v], 1.0 / m.model.num_values[i]);
+      EXPECT_EQ(sampler.beliefs[i][v], m.model.local[i][v]);
+    }
+  }
+
+  // The beliefs are a copy: a later tempering does not reach them.
+  const double before = sampler.beliefs[1][2];
+  m.model.setTemperature(0.5);
+  EXPECT_NE(m.model.local[1][2], before);
+  EXPECT_EQ(sampler.beliefs[1][2], before);
+  sampler.initBeliefs();
+  EXPECT_EQ(sampler.beliefs[1][2], m.model.local[1][2]);
+  sampler.releaseBeliefs();
+  EXPECT_FALSE(sampler.beliefs);
+  sampler.releaseBeliefs();
+
+  Labelling out(3, -1);
+  sampler.getState(out);
+  EXPECT_EQ(out, (Labelling{1, 2, 4}));
+  EXPECT_EQ(sampler.state, out);
+}
+
+TEST(MonteCarlo, BurnInOfZeroOrLessTakesNoStep) {
+  TestModel m(testing::pathNeighbours(3), {2, 2, 2});
+  Metropolis sampler(&m.model, {0, 1, 0});
+  for (const std::int32_t count : {0, -1, -1000}) {
+    ScriptedGenerator counter;
+    sampler.burning_time = count;
+    sampler.burnIn();
+    EXPECT_EQ(counter.draws(), 0u);
+    EXPECT_EQ(sampler.state, (Labelling{0, 1, 0}));
+  }
+  ScriptedGenerator counter;
+  sampler.burning_time = 5;
+  sampler.burnIn();
+  EXPECT_EQ(counter.draws(), 15u);
+}
+
+// ----------------------------------------------------------- computeBeliefs
+
+// A chain whose step n puts node 0 at label n (node 1 never moves), so that
+// the beliefs show exactly which steps were recorded.
+class CountingChain : public MonteCarlo {
+ public:
+  using MonteCarlo::MonteCarlo;
+  void step() override {
+    ++steps_taken;
+    state[0] = steps_taken;
+  }
+  std::int32_t steps_taken = 0;
+};
+
+struct BeliefsCase {
+  std::int32_t burning_time, sample_gap, num_samples;
+  std::int32_t expected_steps;
+  std::vector<std::int32_t> recorded_labels;  // of node 0
+};
+
+TEST(MonteCarlo, ComputeBeliefsRecordsEverySampleGapPlusOneStepsAfterTheBurnIn) {
+  const std::vector<BeliefsCase> cases = {
+      {5, 2, 3, 9, {8, 11, 14}},
+      {0, 0, 1, 1, {1}},
+      {2, 0, 4, 4, {3, 4, 5, 6}},
+      {0, 1, 2, 4, {2, 4}},
+      {-4, 3, 1, 4, {4}},
+  };
+  for (const auto& c : cases) {
+    const std::string name = "burn " + std::to_string(c.burning_time) + " gap " +
+                             std::to_string(c.sample_gap) + " samples " +
+                             std::to_string(c.num_samples);
+    TestModel m(testing::isolatedNodes(3), {20, 3, 0});
+    m.varyPotentials();
+    CountingChain chain(&m.model, {0, 2, 0});
+    chain.burning_time = c.burning_time;
+    chain.sample_gap = c.sample_gap;
+    chain.num_samples = c.num_samples;
+    std::int32_t steps = -1;
+    NodeTable<double>& beliefs = chain.computeBeliefs(steps);
+    EXPECT_EQ(&beliefs, &chain.beliefs) << name;
+    EXPECT_EQ(steps, c.expected_steps) << name;
+    EXPECT_EQ(chain.steps_taken, std::max(c.burning_time, 0) + c.expected_steps) << name;
+
+    const double share = 1.0 / static_cast<double>(c.recorded_labels.size());
+    double sum = 0.0;
+    for (std::int32_t v = 0; v < 20; ++v) {
+      const auto n = std::count(c.recorded_labels.begin(), c.recorded_labels.end(), v);
+      EXPECT_NEAR(beliefs[0][v], static_cast<double>(n) * share, 1e-15) << name << " value " << v;
+      sum += beliefs[0][v];
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-15) << name;
+    EXPECT_EQ(beliefs[1][0], 0.0) << name;
+    EXPECT_EQ(beliefs[1][1], 0.0) << name;
+    EXPECT_EQ(beliefs[1][2], 1.0) << name;
+    EXPECT_EQ(beliefs[2].size(), 0) << name;
+  }
+}
+
+TEST(MonteCarlo, ComputeBeliefsWithoutSamplesGivesNaNAfterTheBurnIn) {
+  TestModel m(testing::isolatedNodes(2), {20, 3});
+  CountingChain chain(&m.model, {0, 2});
+  chain.burning_time = 3;
+  std::int32_t steps = -1;
+  chain.computeBeliefs(steps);
+  EXPECT_EQ(steps, 0);
+  EXPECT_EQ(chain.steps_taken, 3);
+  for (std::int32_t i = 0; i < 2; ++i)
+    for (const double entry : chain.beliefs[i]) EXPECT_TRUE(std::isnan(entry));
+}
+
+TEST(Metropolis, ComputeBeliefsOfOneSampleMarksTheStateAfterTheStep) {
+  TestModel m(testing::gridNeighbours(3, 2), {2, 3, 2, 4, 2, 2});
+  Metropolis sampler(&m.model, {1, 2, 0, 3, 1, 0});
+  sampler.num_samples = 1;
+  std::int32_t steps = 0;
+  sampler.computeBeliefs(steps);
+  EXPECT_EQ(steps, 1);
+  for (std::int32_t i = 0; i < 6; ++i)
+    for (std::int32_t v = 0; v < m.model.num_values[i]; ++v)
+      EXPECT_EQ(sampler.beliefs[i][v], v == sampler.state[i] ? 1.0 : 0.0);
+}
+
+// --------------------------------------------------------------------- step
+
+struct StepCase {
+  std::string name;
+  std::vector<std::int32_t> num_values;
+  std::vector<std::vector<double>> local;
+  Labelling initial;
+  std::vector<std::int32_t> script;  // node, value, acceptance
+  Labelling expected;
+  std::vector<double> expected_row;  // the drawn node's proposal row afterwards
+  std::int32_t drawn_node = 0;
+};
+
+// Nodes without edges, so that the ratio is local[d] / local[c].
+TEST(Metropolis, StepDrawsProposesAndAcceptsAsTheRuleSays) {
+  const double half = 0.5;
+  const std::vector<StepCase> cases = {
+      {"a single value never changes, even at acceptance draw 1.0",
+       {1}, {{2.0}}, {0}, {0, 0, 32767}, {0}, {0.0}},
+      {"two values at 0: any value draw below 1.0 proposes 1",
+       {2}, {{1.0, 1.0}}, {0}, {0, 32766, 32767}, {1}, {0.0, 1.0}},
+      {"two values at 0: value draw 1.0 falls through to the current label",
+       {2}, {{1.0, 1.0}}, {0}, {0, 32767, 0}, {0}, {0.0, 1.0}},
+      {"two values at 1: value draw 1.0 proposes 0",
+       {2}, {{1.0, 1.0}}, {1}, {0, 32767, 32767}, {0}, {1.0, 0.0}},
+      {"three values at 2: value draw below one half proposes 0",
+       {3}, {{1.0, 1.0, 1.0}}, {2}, {0, 16383, 0}, {0}, {half, half, 0.0}},
+      {"three values at 2: value draw above one half proposes 1",
+       {3}, {{1.0, 1.0, 1.0}}, {2}, {0, 16384, 0}, {1}, {half, half, 0.0}},
+      {"three values at 0: value draw 1.0 falls through to the current label",
+       {3}, {{1.0, 1.0, 1.0}}, {0}, {0, 32767, 0}, {0}, {0.0, half, half}},
+      {"a ratio above 1 is accepted at acceptance draw 1.0",
+       {2}, {{1.0, 3.0}}, {0}, {0, 0, 32767}, {1}, {0.0, 1.0}},
+      {"ratio one half accepted at a draw below it",
+       {2}, {{1.0, 0.5}}, {0}, {0, 0, 16383}, {1}, {0.0, 1.0}},
+      {"ratio one half refused at a draw above it",
+       {2}, {{1.0, 0.5}}, {0}, {0, 0, 16384}, {0}, {0.0, 1.0}},
+      {"ratio 0 accepted at acceptance draw 0",
+       {2}, {{1.0, 0.0}}, {0}, {0, 0, 0}, {1}, {0.0, 1.0}},
+      {"ratio 0 refused at the smallest positive draw",
+       {2}, {{1.0, 0.0}}, {0}, {0, 0, 1}, {0}, {0.0, 1.0}},
+      {"current potential 0: infinite ratio accepted",
+       {2}, {{0.0, 1.0}}, {0}, {0, 0, 32767}, {1}, {0.0, 1.0}},
+      {"both potentials 0: NaN ratio accepted",
+       {2}, {{0.0, 0.0}}, {0}, {0, 0, 32767}, {1}, {0.0, 1.0}},
+      {"node draw 1.0 on four nodes (total exactly 1.0) picks node 0",
+       {2, 2, 2, 2}, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, {0, 0, 0, 0}, {32767, 0, 0},
+       {1, 0, 0, 0}, {0.0, 1.0}},
+      {"node draw just below 1.0 on four nodes picks node 3",
+       {2, 2, 2, 2}, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, {0, 0, 0, 0}, {32766, 0, 0},
+       {0, 0, 0, 1}, {0.0, 1.0}, 3},
+  };
+  for (const auto& c : cases) {
+    const auto n = static_cast<std::int32_t>(c.num_values.size());
+    TestModel m(testing::isolatedNodes(n), c.num_values);
+    for (std::int32_t i = 0; i < n; ++i)
+      for (std::int32_t v = 0; v < c.num_values[i]; ++v) m.model.local[i][v] = c.local[i][v];
+    Metropolis sampler(&m.model, c.initial);
+    ScriptedGenerator script(c.script);
+    sampler.step();
+    EXPECT_EQ(script.draws(), 3u) << c.name;
+    EXPECT_EQ(sampler.state, c.expected) << c.name;
+    const auto row = sampler.value_probs[c.drawn_node];
+    EXPECT_EQ(std::vector<double>(row.begin(), row.end()), c.expected_row) << c.name;
+  }
+}
+
+TEST(Metropolis, NeighboursEnterThroughPairPotentialProposedLabelFirst) {
+  // Node 1 lists node 2 before node 0.
+  TestModel m({{1}, {2, 0}, {1}}, {3, 3, 3});
+  ForwardingMRF generic(m.model);
+  Metropolis sampler(&generic, {0, 1, 2});
+  generic.recording = true;
+  // Node draw one half of three nodes: node 1. Its row is 0.5, 0, 0.5: value
+  // draw 0 proposes 0.
   ScriptedGenerator script({16384, 0, 0});
   sampler.step();
+  const std::vector<ForwardingMRF::Call> expected = {
+      {1, 0, 0, 2}, {1, 0, 1, 2}, {1, 1, 0, 0}, {1, 1, 1, 0}};
+  EXPECT_EQ(generic.calls, expected);
+  EXPECT_EQ(sampler.state, (Labelling{0, 0, 2}));  // ratio exp(-1) / exp(-2) > 1
+}
+
+TEST(Metropolis, PairTermsSetTheAcceptanceAtTheModelsCurrentTemperature) {
+  // Two nodes, both at 0, weight log 2: moving node 0 to 1 has ratio
+  // exp(-log 2 / T).
+  TestModel m(testing::pathNeighbours(2), {2, 2}, std::log(2.0));
+  Metropolis sampler(&m.model, {0, 0});
+  struct Case {
+    double temperature;
+    std::int32_t acceptance_value;
+    std::int32_t expected;
+  };
+  // T 1: ratio 0.5; T 0.5: ratio 0.25 (the potentials are all 1.0, so
+  // tempering leaves them alone).
+  for (const Case& c : {Case{1.0, 16383, 1}, Case{1.0, 16385, 0}, Case{0.5, 8190, 1},
+                        Case{0.5, 8193, 0}}) {
+    m.model.setTemperature(c.temperature);
+    sampler.state = {0, 0};
+    ScriptedGenerator script({0, 0, c.acceptance_value});
+    sampler.step();
+    EXPECT_EQ(sampler.state[0], c.expected) << c.temperature << " " << c.acceptance_value;
+  }
+}
+
+TEST(Metropolis, ModelWithoutNodesStepsWithoutDrawsOrChange) {
+  TestModel m({}, {});
+  Metropolis sampler(&m.model, {});
+  ScriptedGenerator counter;
+  sampler.step();
+  sampler.referenceStep();
+  sampler.burning_time = 10;
+  sampler.burnIn();
+  EXPECT_EQ(counter.draws(), 0u);
+  EXPECT_TRUE(sampler.state.empty());
+}
+
+TEST(Metropolis, NodeWithoutValuesTakesTheDrawsAndStaysPut) {
+  TestModel m(testing::pathNeighbours(2), {0, 2});
+  Metropolis sampler(&m.model, {0, 1});
+  ScriptedGenerator script({0, 0, 0});
+  sampler.step();
   EXPECT_EQ(script.draws(), 3u);
-  EXPECT_EQ(sampler.state, (Labelling{0, 0, 1, 0}));
+  EXPECT_EQ(sampler.state, (Labelling{0, 1}));
+}
+
+// ------------------------------------------------------------ chain statistics
+
+// Index of a labelling among all labellings of the given label counts,
+// node 0 fastest.
+std::int32_t labellingIndex(const Labelling& x, const std::vector<std::int32_t>& num_values) {
+  std::int32_t index = 0;
+  for (std::size_t i = x.size(); i-- > 0;) index = index * num_values[i] + x[i];
+  return index;
+}
+
+TEST(Metropolis, VisitFrequenciesApproachTheExactDistribution) {
+  // A triangle plus a pendant node, mixed label counts, unequal weights
+  // (the same at both ends of each edge).
+  TestModel m({{1, 2}, {0, 2}, {0, 1, 3}, {2}}, {2, 3, 2, 2});
+  m.varyPotentials();
+  const std::vector<std::vector<double>> weights = {{0.4, 1.1}, {0.4, 0.7}, {1.1, 0.7, 0.9}, {0.9}};
+  for (std::int32_t i = 0; i < 4; ++i)
+    for (std::int32_t k = 0; k < m.model.lambda[i].size(); ++k) m.model.lambda[i][k] = weights[i][k];
+  const double T = 0.8;
+
+  // Exact distribution by enumeration, from the energy at temperature 1.
+  const std::vector<std::int32_t>& nv = m.model.num_values;
+  const std::int32_t count = 2 * 3 * 2 * 2;
+  std::vector<double> exact(count);
+  double z = 0.0;
+  for (std::int32_t index = 0; index < count; ++index) {
+    Labelling x(4);
+    std::int32_t rest = index;
+    for (std::int32_t i = 0; i < 4; ++i) {
+      x[i] = rest % nv[i];
+      rest /= nv[i];
+    }
+    exact[index] = std::exp(-m.model.energy(x) / T);
+    z += exact[index];
+  }
+  for (double& p : exact) p /= z;
+
+  m.model.setTemperature(T);
+  resetGenerator();
+  Metropolis sampler(&m.model, {0, 0, 0, 0});
+  sampler.burning_time = 1000;
+  sampler.burnIn();
+  const std::int32_t samples = 200000, gap = 6;
+  std::vector<double> frequency(count, 0.0);
+  sampler.burning_time = gap;
+  for (std::int32_t s = 0; s < samples; ++s) {
+    sampler.burnIn();
+    frequency[labellingIndex(sampler.state, nv)] += 1.0 / samples;
+  }
+  for (std::int32_t index = 0; index < count; ++index) {
+    // Samples six steps apart on four nodes are close to independent; four
+    // standard errors of independent samples leave room for the rest.
+    const double error = std::sqrt(exact[index] * (1.0 - exact[index]) / samples);
+    EXPECT_NEAR(frequency[index], exact[index], 4.0 * error + 1e-4) << "labelling " << index;
+  }
+
+  // The marginals that computeBeliefs estimates, against the exact ones.
+  sampler.burning_time = 0;
+  sampler.sample_gap = gap - 1;
+  sampler.num_samples = samples;
+  std::int32_t steps = 0;
+  sampler.computeBeliefs(steps);
+  EXPECT_EQ(steps, gap * samples);
+  for (std::int32_t i = 0; i < 4; ++i) {
+    for (std::int32_t v = 0; v < nv[i]; ++v) {
+      double marginal = 0.0;
+      for (std::int32_t index = 0; index < count; ++index) {
+        std::int32_t rest = index;
+        for (std::int32_t n = 0; n < i; ++n) rest /= nv[n];
+        if (rest % nv[i] == v) marginal += exact[index];
+      }
+      const double error = std::sqrt(marginal * (1.0 - marginal) / samples);
+      EXPECT_NEAR(sampler.beliefs[i][v], marginal, 4.0 * error + 1e-4) << i << " " << v;
+    }
+  }
 }
 
 }  // namespace

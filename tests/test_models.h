@@ -1,6 +1,7 @@
 // Small Potts models for the sampler and annealing tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +70,49 @@ inline std::vector<std::vector<std::int32_t>> pathNeighbours(std::int32_t n) {
 inline std::vector<std::vector<std::int32_t>> isolatedNodes(std::int32_t n) {
   return std::vector<std::vector<std::int32_t>>(static_cast<std::size_t>(n));
 }
+
+// A model that is not a PottsMRF but has a Potts model's terms: its pair
+// terms forward to a PottsMRF, so a sampler on it goes the generic way
+// (virtual pairPotential) and must move exactly as on the Potts model. Can
+// record every pairPotential call.
+class ForwardingMRF final : public MRF {
+ public:
+  struct Call {
+    std::int32_t i, k, a, b;
+    bool operator==(const Call& other) const {
+      return i == other.i && k == other.k && a == other.a && b == other.b;
+    }
+  };
+
+  explicit ForwardingMRF(PottsMRF& inner) : MRF(inner.adj), inner(inner) { mirror(); }
+
+  double pairPotential(std::int32_t i, std::int32_t k, std::int32_t a,
+                       std::int32_t b) const override {
+    if (recording) calls.push_back({i, k, a, b});
+    return inner.pairPotential(i, k, a, b);
+  }
+  double pairEnergy(std::int32_t i, std::int32_t k, std::int32_t a,
+                    std::int32_t b) const override {
+    return inner.pairEnergy(i, k, a, b);
+  }
+  void setTemperature(double T) override {
+    inner.setTemperature(T);
+    mirror();
+  }
+  double energy(const Labelling& x) const override { return inner.energy(x); }
+  bool hasPairPotentials() const override { return inner.hasPairPotentials(); }
+
+  PottsMRF& inner;
+  bool recording = false;
+  mutable std::vector<Call> calls;
+
+ private:
+  void mirror() {
+    num_values = inner.num_values;
+    local = inner.local;
+    temperature = inner.temperature;
+  }
+};
 
 }  // namespace testing
 }  // namespace potts
