@@ -1,0 +1,40 @@
+// What the stand-in host keeps between the mx functions, the mex services and
+// the call: the array type, the arrays created during a call, and the log of
+// warnings, printed text and errors.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "mex/testhost/testhost.h"
+
+struct mxArray_tag {
+  mxClassID class_id = mxUNKNOWN_CLASS;
+  testhost::Dims dims;
+  bool sparse = false;
+  bool complex = false;
+  // Exactly the bytes of the stored values (for a sparse array only its
+  // nonzeros), so that reading past them is caught by the sanitizers.
+  std::unique_ptr<unsigned char[]> data;
+  std::unique_ptr<unsigned char[]> imag_data;
+  // Cell arrays: one entry per element, null for an unset cell.
+  std::vector<testhost::Array> elements;
+};
+
+namespace testhost {
+
+// Arrays created through mxCreate* since beginArena(); endArena() hands them
+// over and forgets them.
+void beginArena();
+std::vector<Array> endArena();
+
+// The services' log since beginLog(); endLog() hands it over.
+void beginLog();
+std::vector<Event> endLog();
+// How often the error service has been called since beginLog().
+int errorCalls();
+
+std::size_t elementCount(const Dims& dims);
+
+}  // namespace testhost

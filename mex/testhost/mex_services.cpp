@@ -1,0 +1,63 @@
+// The stand-in's services: the error service ends the call by throwing, the
+// warning and print services record what they are given.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "mex/testhost/host_state.h"
+
+namespace testhost {
+
+namespace {
+
+std::vector<Event> event_log;
+int error_calls = 0;
+ErrorObserver error_observer = nullptr;
+
+}  // namespace
+
+void beginLog() {
+  event_log.clear();
+  error_calls = 0;
+}
+
+std::vector<Event> endLog() { return std::exchange(event_log, {}); }
+
+int errorCalls() { return error_calls; }
+
+void setErrorObserver(ErrorObserver observer) { error_observer = observer; }
+
+}  // namespace testhost
+
+void mexErrMsgTxt(const char* message) {
+  if (message == nullptr) testhost::misuse("mexErrMsgTxt without a message");
+  // The observer comes first, before the stand-in itself allocates anything.
+  if (testhost::error_observer != nullptr) testhost::error_observer(message);
+  ++testhost::error_calls;
+  testhost::event_log.push_back({testhost::Event::Kind::Error, message});
+  throw testhost::HostError{message};
+}
+
+void mexWarnMsgTxt(const char* message) {
+  if (message == nullptr) testhost::misuse("mexWarnMsgTxt without a message");
+  testhost::event_log.push_back({testhost::Event::Kind::Warning, message});
+}
+
+int mexPrintf(const char* format, ...) {
+  if (format == nullptr) testhost::misuse("mexPrintf without a format");
+  std::va_list args;
+  va_start(args, format);
+  std::va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length >= 0) {
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(&text[0], text.size(), format, args);
+    text.resize(static_cast<std::size_t>(length));
+    testhost::event_log.push_back({testhost::Event::Kind::Print, std::move(text)});
+  }
+  va_end(args);
+  return length;
+}

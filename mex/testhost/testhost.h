@@ -1,0 +1,124 @@
+// An in-process stand-in for the MATLAB/Octave host, for tests and fuzzing:
+// it implements the mx and mex functions of mex/include/mex.h, builds the
+// argument arrays a test needs (numeric arrays of every class, cells with
+// unset elements, sparse, complex, logical, char, struct, function handle),
+// and calls a gateway the way the host does:
+//
+//   testhost::Array adj = testhost::rowCell(testhost::cells(
+//       testhost::rowVector({2}), testhost::rowVector({1})));
+//   ...
+//   testhost::CallResult r = testhost::call(mexFunction, 1, {adj.get(), ...});
+//   if (r.failed()) std::puts(r.error.c_str());
+//   const double* best = mxGetPr(r.outputs[0].get());
+//
+// The error service ends the call by throwing a HostError, which call()
+// catches; warnings and printed text are recorded in the order they came.
+// Arrays that the gateway creates but does not hand back are released after
+// the call, as the host would. Misuse of the interface (a null array, a cell
+// index out of range, a gateway that goes on after the error service) is
+// reported on stderr and aborts, so that tests and the fuzzer see it.
+//
+// Only standard C++: the same sources are meant to build, with MX_COMPAT_32,
+// as stand-ins for libmx and libmex on Windows.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mex.h"
+
+namespace testhost {
+
+struct ArrayDeleter {
+  void operator()(mxArray* array) const;
+};
+using Array = std::unique_ptr<mxArray, ArrayDeleter>;
+using Dims = std::vector<mwSize>;
+
+// ---- Building arguments. Dimensions are normalised as the host does: at
+// least two, trailing singletons beyond the second dropped. Values are in
+// column order.
+
+// A real full array of a numeric class (double, single, int8 ... uint64), the
+// values converted to it as a C++ cast would.
+Array numeric(mxClassID class_id, const Dims& dims, const std::vector<double>& values);
+Array doubles(const Dims& dims, const std::vector<double>& values);
+Array rowVector(const std::vector<double>& values);     // 1 x n double
+Array columnVector(const std::vector<double>& values);  // n x 1 double
+Array scalar(double value);                             // 1 x 1 double
+
+// A cell array holding `elements` in column order; a null element is an unset
+// cell, which the host hands over as a null array.
+Array cellArray(const Dims& dims, std::vector<Array> elements);
+Array rowCell(std::vector<Array> elements);  // 1 x n
+
+// A list of arrays in one expression (initializer lists cannot move).
+template <class... A>
+std::vector<Array> cells(A&&... arrays) {
+  std::vector<Array> list;
+  list.reserve(sizeof...(arrays));
+  (list.push_back(std::move(arrays)), ...);
+  return list;
+}
+
+// Arrays that are not real full numeric ones.
+Array complexDoubles(const Dims& dims, const std::vector<double>& real_parts);
+// Sparse double: `nonzeros` are the only values stored, as in the host, so a
+// reader that takes rows x cols values from it reads past its data.
+Array sparseDoubles(mwSize rows, mwSize cols, const std::vector<double>& nonzeros);
+Array logicals(const Dims& dims, const std::vector<bool>& values);
+Array chars(const std::string& text);  // 1 x n, two bytes per character
+Array structs(const Dims& dims);       // no fields, no data
+Array functionHandle();                // 1 x 1, no data
+// An array of the given class and dimensions with no data at all, for sizes
+// that no test can allocate; reading its data is a fault.
+Array withoutData(mxClassID class_id, const Dims& dims);
+
+// ---- Calling a gateway.
+
+using MexFunction = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+struct Event {
+  enum class Kind { Warning, Print, Error };
+  Kind kind;
+  std::string text;
+};
+
+struct CallResult {
+  bool failed() const { return error_raised; }
+
+  bool error_raised = false;
+  std::string error;  // the text given to the error service
+  // One slot per requested output (at least one, as the host provides);
+  // null where the gateway assigned nothing.
+  std::vector<Array> outputs;
+  std::vector<Event> events;
+  // Arrays the gateway created but left out of the output slots.
+  std::size_t arrays_discarded = 0;
+
+  std::vector<std::string> warnings() const;
+  std::string printed() const;  // all printed text, concatenated
+};
+
+// Calls `entry` as the host would, with nlhs requested outputs and the given
+// inputs (null entries are passed as they are).
+CallResult call(MexFunction entry, int nlhs, const std::vector<const mxArray*>& inputs);
+
+// Called by the error service with the message before it ends the call, while
+// the gateway's frames are still on the stack; null for none. Lets a test
+// look at what the gateway still holds at that moment.
+using ErrorObserver = void (*)(const char* message);
+void setErrorObserver(ErrorObserver observer);
+
+// The exception with which the error service ends a call. Deliberately not a
+// std::exception, so that only a catch (...) could swallow it.
+struct HostError {
+  std::string message;
+};
+
+// Reports misuse of the host interface and aborts.
+[[noreturn]] void misuse(const char* what);
+
+}  // namespace testhost
