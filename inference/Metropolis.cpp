@@ -1,8 +1,11 @@
 #include "inference/Metropolis.h"
 
 #include <algorithm>
+#include <type_traits>
 
-#include "inference/random.h"
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+#include <xmmintrin.h>
+#endif
 
 namespace potts {
 
@@ -29,9 +32,79 @@ std::int32_t nodeFromTwoValues(std::int32_t a, std::int32_t b, std::int32_t num_
   return static_cast<std::int32_t>((combined * static_cast<std::uint64_t>(num_nodes)) >> 30);
 }
 
+// The proposal of a move from label c: uniform over the other values.
+void writeProposal(RowView<double> proposal, std::int32_t c) {
+  std::fill(proposal.begin(), proposal.end(), 1.0 / (static_cast<double>(proposal.size()) - 1.0));
+  proposal[c] = 0.0;
+}
+
+// Draws through generatorValue(): the run-time's rand(), or a test script.
+struct SharedDraws {
+  std::int32_t next() { return generatorValue(); }
+};
+
+// Draws from a local copy of the own generator's state, written back after
+// the step.
+struct LocalDraws {
+  std::uint32_t state;
+  std::int32_t next() { return advanceGeneratorState(state); }
+};
+
+inline void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+  _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
+#else
+  (void)address;
+#endif
+}
+
+// How many steps ahead each stage of a step's data is prefetched: first the
+// node's row offsets, then (once they have arrived) its rows, then (once the
+// neighbour list has arrived) its neighbours' labels.
+constexpr std::uint32_t kOffsetsAhead = 6;
+constexpr std::uint32_t kRowsAhead = 4;
+constexpr std::uint32_t kLabelsAhead = 2;
+// Neighbours whose labels are prefetched; a hub's long list is read as it comes.
+constexpr std::int32_t kMaxPrefetchedNeighbours = 8;
+// Below this many nodes the data of a step stay in the caches.
+constexpr std::int32_t kPrefetchFromNodes = 1 << 16;
+
 }  // namespace
 
-Metropolis::Metropolis(MRF* mrf, const Labelling& initial) : MonteCarlo(mrf, initial) {}
+Metropolis::Metropolis(MRF* mrf, const Labelling& initial)
+    : MonteCarlo(mrf, initial),
+      prefetching(mrf->num_nodes >= kPrefetchFromNodes),
+      potts_(dynamic_cast<const PottsMRF*>(mrf)) {
+  const std::int32_t num_nodes = mrf->num_nodes;
+  const std::uint32_t draws_per_step = num_nodes > kSingleValueNodeDrawLimit ? 4 : 3;
+  to_offsets_step_ = generatorJump(kOffsetsAhead * draws_per_step);
+  to_rows_step_ = generatorJump(kRowsAhead * draws_per_step);
+  to_labels_step_ = generatorJump(kLabelsAhead * draws_per_step);
+  if (num_nodes < 1 || num_nodes > kSingleValueNodeDrawLimit) return;
+
+  // The node that the linear scan over node_probs picks, for every generator
+  // value, in one merged pass. It is exact: the running sums are formed
+  // here by the same additions in the same order as in the scan, so they
+  // are the same doubles; and the draws are formed by the same expression.
+  // The entries are not negative, so the running sums never decrease, and
+  // neither do the draws as the value grows; hence the first sum above a
+  // draw lies at or after the first sum above any smaller draw, and one
+  // forward pass over both finds it for every value. A value whose draw no
+  // sum exceeds gets node 0, as the scan's fall-through does.
+  node_table_.resize(static_cast<std::size_t>(kGeneratorValueCount));
+  std::int32_t node = 0;
+  double sum = 0.0 + node_probs[0];
+  for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
+    const double u = drawFromValue(value);
+    while (node < num_nodes && !(sum > u)) {
+      ++node;
+      if (node < num_nodes) sum += node_probs[node];
+    }
+    node_table_[value] = static_cast<std::uint16_t>(node < num_nodes ? node : 0);
+  }
+}
 
 Metropolis::~Metropolis() = default;
 
@@ -42,7 +115,108 @@ std::int32_t Metropolis::sampleIndex(const double* probs, std::int32_t count) {
 
 void Metropolis::getState(Labelling& out) const { out.assign(state.begin(), state.end()); }
 
-void Metropolis::step() { referenceStep(); }
+void Metropolis::step() {
+  if (mrf->num_nodes <= 0) return;
+  // The Potts model only while mrf still points at it.
+  const PottsMRF* potts = potts_ != nullptr && static_cast<const MRF*>(potts_) == mrf ? potts_ : nullptr;
+  if (std::uint32_t* own = ownGeneratorState()) {
+    LocalDraws draws{*own};
+    if (potts != nullptr) {
+      if (prefetching) prefetchComing(*potts, draws.state);
+      move(*potts, draws);
+    } else {
+      if (prefetching) prefetchComing(*mrf, draws.state);
+      move(*mrf, draws);
+    }
+    *own = draws.state;
+  } else {
+    SharedDraws draws;
+    if (potts != nullptr) {
+      move(*potts, draws);
+    } else {
+      move(*mrf, draws);
+    }
+  }
+}
+
+template <class Model, class Draws>
+void Metropolis::move(const Model& model, Draws& draws) {
+  std::int32_t i;
+  if (node_table_.empty()) {
+    const std::int32_t a = draws.next();
+    const std::int32_t b = draws.next();
+    i = nodeFromTwoValues(a, b, model.num_nodes);
+  } else {
+    i = node_table_[static_cast<std::size_t>(draws.next())];
+  }
+
+  const std::int32_t c = state[i];
+  auto proposal = value_probs[i];
+  const std::int32_t k = proposal.size();
+  if (c < 0 || c >= k) {
+    draws.next();
+    draws.next();
+    return;
+  }
+  writeProposal(proposal, c);
+  const std::int32_t d = scanIndex(proposal.data(), k, drawFromValue(draws.next()));
+
+  const auto potentials = model.local[i];
+  double num = potentials[d];
+  double den = potentials[c];
+  const auto neighbours = (*model.adj)[i];
+  for (std::int32_t p = 0; p < neighbours.size(); ++p) {
+    const std::int32_t b = state[neighbours[p]];
+    const double proposed = model.pairPotential(i, p, d, b);
+    double current;
+    if constexpr (std::is_same_v<Model, PottsMRF>) {
+      // A Potts pair term is the same for every label that differs from the
+      // neighbour's, so one evaluation serves both labels then.
+      current = c != b && d != b ? proposed : model.pairPotential(i, p, c, b);
+    } else {
+      current = model.pairPotential(i, p, c, b);
+    }
+    num = num * proposed;
+    den = den * current;
+  }
+  const double r = num / den;
+  const double acceptance = 1.0 > r ? r : 1.0;
+  if (acceptance >= drawFromValue(draws.next())) state[i] = d;
+}
+
+std::int32_t Metropolis::nodeAfter(const GeneratorJump& jump, std::uint32_t generator_state) const {
+  std::uint32_t ahead = jump.apply(generator_state);
+  const std::int32_t a = advanceGeneratorState(ahead);
+  if (!node_table_.empty()) return node_table_[static_cast<std::size_t>(a)];
+  const std::int32_t b = advanceGeneratorState(ahead);
+  return nodeFromTwoValues(a, b, mrf->num_nodes);
+}
+
+template <class Model>
+void Metropolis::prefetchComing(const Model& model, std::uint32_t generator_state) const {
+  const AdjacencyList& adj = *model.adj;
+  const std::size_t* adj_offsets = adj.offsets()->data();
+  const std::size_t* value_offsets = value_probs.offsets()->data();
+  const std::size_t* local_offsets = model.local.offsets()->data();
+
+  const std::int32_t far = nodeAfter(to_offsets_step_, generator_state);
+  prefetch(adj_offsets + far);
+  prefetch(value_offsets + far);
+  prefetch(local_offsets + far);
+
+  const std::int32_t middle = nodeAfter(to_rows_step_, generator_state);
+  const std::size_t adj_start = adj_offsets[middle];
+  prefetch(adj.data() + adj_start);
+  if constexpr (std::is_same_v<Model, PottsMRF>) prefetch(model.lambda.data() + adj_start);
+  prefetch(model.local.data() + local_offsets[middle]);
+  prefetch(value_probs.data() + value_offsets[middle]);
+  prefetch(state.data() + middle);
+
+  const std::int32_t near = nodeAfter(to_labels_step_, generator_state);
+  const auto neighbours = adj[near];
+  const std::int32_t count = std::min(neighbours.size(), kMaxPrefetchedNeighbours);
+  for (std::int32_t p = 0; p < count; ++p) prefetch(state.data() + neighbours[p]);
+}
 
 void Metropolis::referenceStep() {
   const MRF& model = *mrf;
@@ -68,8 +242,7 @@ void Metropolis::referenceStep() {
     generatorValue();
     return;
   }
-  std::fill(proposal.begin(), proposal.end(), 1.0 / (static_cast<double>(k) - 1.0));
-  proposal[c] = 0.0;
+  writeProposal(proposal, c);
   const std::int32_t d = sampleIndex(proposal.data(), k);
 
   const auto potentials = model.local[i];

@@ -14,11 +14,23 @@
 //   sampler.burning_time = 100000;
 //   sampler.burnIn();
 //   sampler.getState(labels);
+//
+// Speed. step() and referenceStep() make the same moves with the same draws;
+// step() is the fast one:
+// - the node comes from a table from generator value to node, built once, in
+//   place of the linear scan over node_probs;
+// - on a PottsMRF (a final class whose pairPotential is inline) the pair
+//   terms are called without virtual dispatch;
+// - with the own generator, the nodes of the coming steps are read off a copy
+//   of its state and their data are prefetched a few steps ahead.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "inference/MonteCarlo.h"
+#include "inference/random.h"
+#include "model/PottsMRF.h"
 
 namespace potts {
 
@@ -46,7 +58,30 @@ class Metropolis : public MonteCarlo {
   static std::int32_t sampleIndex(const double* probs, std::int32_t count);
 
   // Largest model whose node is drawn from a single generator value.
-  static constexpr std::int32_t kSingleValueNodeDrawLimit = 32768;
+  static constexpr std::int32_t kSingleValueNodeDrawLimit = kGeneratorValueCount;
+
+  // The node that step() draws for generator value `value` on a model of at
+  // most kSingleValueNodeDrawLimit nodes: the one that sampleIndex over
+  // node_probs picks for that draw.
+  std::int32_t nodeForValue(std::int32_t value) const { return node_table_[value]; }
+
+  // Whether step() prefetches the data of coming steps. On by default for
+  // models too large for the caches; it never changes a result.
+  bool prefetching;
+
+ private:
+  template <class Model, class Draws>
+  void move(const Model& model, Draws& draws);
+  template <class Model>
+  void prefetchComing(const Model& model, std::uint32_t generator_state) const;
+  std::int32_t nodeAfter(const GeneratorJump& jump, std::uint32_t generator_state) const;
+
+  // Set when the model is a PottsMRF: its pair terms, called directly.
+  const PottsMRF* potts_;
+  // Generator value -> node, for models of 1 .. kSingleValueNodeDrawLimit nodes.
+  std::vector<std::uint16_t> node_table_;
+  // Generator jumps to the node draw of the steps whose data are prefetched.
+  GeneratorJump to_labels_step_, to_rows_step_, to_offsets_step_;
 };
 
 }  // namespace potts

@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -455,6 +456,181 @@ TEST(Metropolis, VisitFrequenciesApproachTheExactDistribution) {
       const double error = std::sqrt(marginal * (1.0 - marginal) / samples);
       EXPECT_NEAR(sampler.beliefs[i][v], marginal, 4.0 * error + 1e-4) << i << " " << v;
     }
+  }
+}
+
+
+// ------------------------------------------------------- the fast node draw
+
+TEST(NodeDraw, TableMatchesTheLinearScanForEveryGeneratorValue) {
+  for (const std::int32_t n : {1, 3, 4, 7, 1000, 32761, 32768}) {
+    TestModel m(testing::isolatedNodes(n), std::vector<std::int32_t>(n, 2));
+    const Metropolis sampler(&m.model, Labelling(n, 0));
+    const double* probs = sampler.node_probs.data();
+    std::int32_t mismatches = 0;
+    auto mismatch = [&](std::int32_t value, std::int32_t scanned) {
+      if (++mismatches < 5)
+        ADD_FAILURE() << n << " nodes, value " << value << ": table "
+                      << sampler.nodeForValue(value) << ", scan " << scanned;
+    };
+    if (n <= 1000) {
+      // The scan itself, value by value.
+      for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
+        ScriptedGenerator script({value});
+        const std::int32_t scanned = Metropolis::sampleIndex(probs, n);
+        if (sampler.nodeForValue(value) != scanned) mismatch(value, scanned);
+      }
+    } else {
+      // Too slow value by value: the scan's result is instead checked
+      // against its definition on the running sums, which do not decrease,
+      // so that a sum above the draw with the one before it not above is
+      // the first such sum.
+      std::vector<double> sums(n);
+      double sum = 0.0;
+      for (std::int32_t node = 0; node < n; ++node) sums[node] = sum += probs[node];
+      ASSERT_TRUE(std::is_sorted(sums.begin(), sums.end())) << n;
+      for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
+        ScriptedGenerator script({value});
+        const double u = uniformDraw();
+        const std::int32_t node = sampler.nodeForValue(value);
+        const bool first_above = sums[node] > u && (node == 0 || !(sums[node - 1] > u));
+        const bool none_above = node == 0 && !(sums[n - 1] > u);
+        if (!first_above && !none_above) mismatch(value, -1);
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << n << " nodes";
+  }
+}
+
+// The smallest combined value a * 32768 + b whose draw picks node m of n:
+// ceil(m * 2^30 / n).
+std::uint64_t firstValueOfNode(std::int64_t m, std::int64_t n) {
+  return static_cast<std::uint64_t>((m * (std::int64_t{1} << 30) + n - 1) / n);
+}
+
+TEST(NodeDraw, PastTheSingleValueLimitTwoValuesReachEveryNode) {
+  for (const std::int32_t n : {32769, 40000, 65536 + 77}) {
+    TestModel m(testing::isolatedNodes(n), std::vector<std::int32_t>(n, 2));
+    Metropolis sampler(&m.model, Labelling(n, 0));
+    // Every proposal is accepted (ratio 1) and flips its node: the step
+    // shows the node it drew. Each node is drawn at its first combined
+    // value, and the value before it still draws the node before.
+    for (const bool reference : {false, true}) {
+      std::int32_t wrong = 0;
+      for (std::int32_t node = 0; node < n; ++node) {
+        for (const std::int32_t target : {node, node - 1}) {
+          if (target < 0) continue;
+          const std::uint64_t combined = firstValueOfNode(node, n) - (target == node ? 0 : 1);
+          const auto a = static_cast<std::int32_t>(combined >> 15);
+          const auto b = static_cast<std::int32_t>(combined & 0x7FFF);
+          ScriptedGenerator script({a, b, 0, 32767});
+          const std::int32_t before = sampler.state[target];
+          reference ? sampler.referenceStep() : sampler.step();
+          if ((sampler.state[target] == before || script.draws() != 4u) && ++wrong < 5)
+            ADD_FAILURE() << n << " nodes, node " << node << ", target " << target;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << n << " nodes";
+    }
+    // The corners of the value range: the first and the last node.
+    ScriptedGenerator corners({0, 0, 0, 32767, 32767, 32767, 0, 32767});
+    sampler.state.assign(n, 0);
+    sampler.step();
+    sampler.step();
+    EXPECT_EQ(sampler.state[0], 1);
+    EXPECT_EQ(sampler.state[n - 1], 1);
+    EXPECT_EQ(std::count(sampler.state.begin(), sampler.state.end(), 1), 2);
+  }
+}
+
+// ------------------------------------------- the fast step against the plain one
+
+struct Run {
+  Labelling state;
+  std::vector<double> proposals;
+  std::int32_t next_value;  // the generator's next value after the run
+};
+
+enum class StepKind { Fast, FastWithoutPrefetch, FastThroughScript, Reference };
+
+Run runChain(MRF& model, StepKind kind, std::int32_t steps) {
+  const std::int32_t temperature_period = steps / 10;
+  resetGenerator();
+  model.setTemperature(1.0);
+  Metropolis sampler(&model, Labelling(static_cast<std::size_t>(model.num_nodes), 0));
+  sampler.prefetching = kind != StepKind::FastWithoutPrefetch;
+  // An empty script counts draws and sends them through generatorValue().
+  std::unique_ptr<ScriptedGenerator> counter;
+  if (kind == StepKind::FastThroughScript) counter = std::make_unique<ScriptedGenerator>();
+  for (std::int32_t s = 0; s < steps; ++s) {
+    // Every so often another temperature, as the annealing run does.
+    if (s % temperature_period == 0) model.setTemperature(s % (3 * temperature_period) == 0 ? 2.0 : 0.3);
+    kind == StepKind::Reference ? sampler.referenceStep() : sampler.step();
+  }
+  const std::size_t draws_per_step = model.num_nodes > 32768 ? 4 : 3;
+  if (counter) {
+    EXPECT_EQ(counter->draws(), draws_per_step * static_cast<std::size_t>(steps));
+  }
+  counter.reset();
+  return {sampler.state,
+          std::vector<double>(sampler.value_probs.data(),
+                              sampler.value_probs.data() + sampler.value_probs.numEntries()),
+          generatorValue()};
+}
+
+void expectSameRuns(MRF& model, std::int32_t steps, const std::string& name) {
+  const Run reference = runChain(model, StepKind::Reference, steps);
+  for (const StepKind kind :
+       {StepKind::Fast, StepKind::FastWithoutPrefetch, StepKind::FastThroughScript}) {
+    const Run fast = runChain(model, kind, steps);
+    EXPECT_EQ(fast.state, reference.state) << name << " kind " << static_cast<int>(kind);
+    EXPECT_EQ(fast.proposals, reference.proposals) << name << " kind " << static_cast<int>(kind);
+    EXPECT_EQ(fast.next_value, reference.next_value) << name << " kind " << static_cast<int>(kind);
+  }
+}
+
+TEST(FastStep, MakesTheSameMovesWithTheSameDrawsAsThePlainStep) {
+  {
+    TestModel m(testing::gridNeighbours(30, 20), std::vector<std::int32_t>(600, 2), 0.8);
+    m.varyPotentials();
+    expectSameRuns(m.model, 50000, "grid, 2 labels");
+  }
+  {
+    std::vector<std::int32_t> nv(900);
+    for (std::size_t i = 0; i < nv.size(); ++i) nv[i] = 2 + static_cast<std::int32_t>(i % 7);
+    TestModel m(testing::gridNeighbours(30, 30), nv, 0.5);
+    m.varyPotentials();
+    expectSameRuns(m.model, 50000, "grid, 2 to 8 labels");
+    ForwardingMRF generic(m.model);
+    expectSameRuns(generic, 20000, "grid, 2 to 8 labels, generic model");
+  }
+  {
+    // A hub joined to every node, a pendant chain, an isolated node, a node
+    // of one value; weights unequal.
+    const std::int32_t n = 40;
+    std::vector<std::vector<std::int32_t>> neighbours(n);
+    for (std::int32_t i = 1; i < n - 1; ++i) {
+      neighbours[0].push_back(i);
+      neighbours[i].push_back(0);
+      if (i + 1 < n - 1) {
+        neighbours[i].push_back(i + 1);
+        neighbours[i + 1].push_back(i);
+      }
+    }
+    std::vector<std::int32_t> nv(n, 3);
+    nv[5] = 1;
+    nv[7] = 8;
+    TestModel m(neighbours, nv);
+    m.varyPotentials();
+    for (std::int32_t i = 0; i < n; ++i)
+      for (std::int32_t k = 0; k < m.model.lambda[i].size(); ++k)
+        m.model.lambda[i][k] = 0.2 + 0.1 * ((i + neighbours[i][k]) % 9);
+    expectSameRuns(m.model, 50000, "hub");
+  }
+  {
+    TestModel m(testing::gridNeighbours(250, 160), std::vector<std::int32_t>(40000, 3), 1.2);
+    m.varyPotentials();
+    expectSameRuns(m.model, 100000, "grid past the single-value node draw");
   }
 }
 
