@@ -1,0 +1,805 @@
+// The gateway pottsAnneal called through the in-process host: the argument
+// checks with their messages and order, the conversions, the result's form
+// and the release of everything a call built, also when it fails.
+//
+// This executable counts the live heap blocks (operator new is replaced
+// below) and can make one chosen allocation fail, which is why it is not
+// part of potts_tests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "inference/random.h"
+#include "mex/testhost/testhost.h"
+
+namespace {
+
+// ---- Heap accounting for this executable.
+
+long long live_blocks = 0;
+// The allocation (counting from 1) that fails while armed; 0 for none.
+long long failing_allocation = 0;
+long long allocations_since_armed = 0;
+// What failingEntry arms for the next call.
+long long failing_allocation_wanted = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (failing_allocation > 0 && ++allocations_since_armed == failing_allocation) {
+    failing_allocation = 0;
+    throw std::bad_alloc();
+  }
+  void* block = std::malloc(size > 0 ? size : 1);
+  if (block == nullptr) throw std::bad_alloc();
+  ++live_blocks;
+  return block;
+}
+
+// GCC takes the free() of a block that came from this operator new for a
+// mismatch once both are inlined into a caller.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* block) noexcept {
+  if (block == nullptr) return;
+  --live_blocks;
+  std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+
+namespace {
+
+using testhost::Array;
+using testhost::CallResult;
+using testhost::cells;
+using testhost::columnVector;
+using testhost::Event;
+using testhost::rowCell;
+using testhost::rowVector;
+using testhost::scalar;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The texts the caller sees, written out here rather than taken from the
+// gateway, so that a changed text fails.
+const std::string kWrongInputCount = "Incorrect number of inputs.";
+const std::string kTooManyOutputs = "Too many output arguments.";
+const std::string kAdjMatMessage = "adjMat must be 1x(num_nodes) cell array";
+const std::string kAdjMatCellMessage =
+    "each cell {i} in adjMat must be a row vector 1x(num_of_i_neighb)";
+const std::string kLocalMessage =
+    "local must be a cell array in size 1x(num_nodes), each cell {i} is a column vector in "
+    "length (num_values(i))\n";
+const std::string kLocalCellMessage =
+    "each cell {i} in the local cell-array must be a column vector (num_values(i))x1";
+const std::string kLambdaWarning =
+    "lambda must be a cell array in size: 1x(num_nodes)\nuniform potentials are taken as a "
+    "default.";
+const std::string kLambdaCellMessage =
+    "each cell {i} in lambda must be a row vector: 1x(num_neighbours(i))\n";
+const std::string kTempMessage = "temp must be a row vector: 1x(schedule length)\n";
+const std::string kBurningTimeMessage =
+    "burning_time must be a row vector: 1x(schedule length)\n";
+const std::string kClampWarning =
+    "temperature must be >= 0.01 for numeric stability. updated temperature to 0.01 instead "
+    "of the given one\n";
+
+std::string notRealNumbers(const std::string& name) {
+  return name + " must be a real, full numeric array (double, single or an integer class)";
+}
+
+// The five arguments, in the caller's order.
+struct Args {
+  Array adjMat, lambda, local, temp, burning_time;
+
+  std::vector<const mxArray*> inputs() const {
+    return {adjMat.get(), lambda.get(), local.get(), temp.get(), burning_time.get()};
+  }
+};
+
+// The chain 1 - 2 - 3, two labels per node, one stage.
+Args chain() {
+  Args args;
+  args.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 3}), rowVector({2})));
+  args.lambda = rowCell(cells(rowVector({1}), rowVector({1, 1}), rowVector({1})));
+  args.local = rowCell(cells(columnVector({1, 2}), columnVector({2, 1}), columnVector({1, 1})));
+  args.temp = rowVector({1});
+  args.burning_time = rowVector({10});
+  return args;
+}
+
+CallResult run(const Args& args, int nlhs = 1) {
+  return testhost::call(mexFunction, nlhs, args.inputs());
+}
+
+std::vector<double> rowOf(const mxArray* array) {
+  const double* values = mxGetPr(array);
+  return std::vector<double>(values, values + mxGetNumberOfElements(array));
+}
+
+// ---- The checks of the arguments, one case a row.
+
+struct FailureCase {
+  const char* name;
+  std::function<void(Args&)> change;
+  std::string message;
+  int nlhs;
+};
+
+std::vector<FailureCase> failureCases() {
+  return {
+      // The counts.
+      {"three outputs", [](Args&) {}, kTooManyOutputs, 3},
+
+      // adjMat, the whole and cell by cell.
+      {"adjMat a column of cells",
+       [](Args& a) {
+         a.adjMat = testhost::cellArray({3, 1}, cells(rowVector({2}), rowVector({1, 3}),
+                                                      rowVector({2})));
+       },
+       kAdjMatMessage, 1},
+      {"adjMat numeric", [](Args& a) { a.adjMat = rowVector({2, 1, 2}); }, kAdjMatMessage, 1},
+      {"adjMat three-dimensional",
+       [](Args& a) {
+         a.adjMat = testhost::cellArray({1, 1, 2}, cells(rowVector({2}), rowVector({1})));
+       },
+       kAdjMatMessage, 1},
+      {"adjMat a struct", [](Args& a) { a.adjMat = testhost::structs({1, 3}); }, kAdjMatMessage,
+       1},
+      {"adjMat cell empty 0x0",
+       [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), testhost::doubles({0, 0}, {}), rowVector({2})));
+       },
+       kAdjMatCellMessage, 1},
+      {"adjMat cell a column",
+       [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), columnVector({1, 3}), rowVector({2})));
+       },
+       kAdjMatCellMessage, 1},
+      {"adjMat cell unset",
+       [](Args& a) { a.adjMat = rowCell(cells(rowVector({2}), Array(), rowVector({2}))); },
+       kAdjMatCellMessage, 1},
+
+      // local, the whole, then every cell's shape before any value.
+      {"local 2 x num_nodes",
+       [](Args& a) {
+         a.local = testhost::cellArray(
+             {2, 3}, cells(columnVector({1, 1}), columnVector({1, 1}), columnVector({1, 1}),
+                           columnVector({1, 1}), columnVector({1, 1}), columnVector({1, 1})));
+       },
+       kLocalMessage, 1},
+      {"local one cell short",
+       [](Args& a) { a.local = rowCell(cells(columnVector({1, 1}), columnVector({1, 1}))); },
+       kLocalMessage, 1},
+      {"local numeric", [](Args& a) { a.local = rowVector({1, 1, 1}); }, kLocalMessage, 1},
+      {"local cell a row vector",
+       [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 1}), rowVector({1, 2, 3}), columnVector({1, 1})));
+       },
+       kLocalCellMessage, 1},
+      {"local cell unset",
+       [](Args& a) { a.local = rowCell(cells(columnVector({1, 1}), Array(), columnVector({1, 1}))); },
+       kLocalCellMessage, 1},
+
+      // lambda cells (the whole argument's wrong forms only warn).
+      {"lambda cell one entry short",
+       [](Args& a) { a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1}))); },
+       kLambdaCellMessage, 1},
+      {"lambda cell a column of two",
+       [](Args& a) {
+         a.lambda = rowCell(cells(rowVector({1}), columnVector({1, 1}), rowVector({1})));
+       },
+       kLambdaCellMessage, 1},
+      {"lambda cell 0x0 for a node without neighbours",
+       [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1}), testhost::doubles({1, 0}, {})));
+         a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), testhost::doubles({0, 0}, {})));
+       },
+       kLambdaCellMessage, 1},
+      {"lambda cell unset",
+       [](Args& a) { a.lambda = rowCell(cells(rowVector({1}), Array(), rowVector({1}))); },
+       kLambdaCellMessage, 1},
+
+      // The schedule.
+      {"temp a column", [](Args& a) { a.temp = columnVector({1, 2}); }, kTempMessage, 1},
+      {"temp three-dimensional", [](Args& a) { a.temp = testhost::doubles({1, 1, 2}, {1, 2}); },
+       kTempMessage, 1},
+      {"burning_time one too many",
+       [](Args& a) { a.burning_time = rowVector({10, 10}); }, kBurningTimeMessage, 1},
+      {"burning_time a column",
+       [](Args& a) {
+         a.temp = rowVector({1, 1});
+         a.burning_time = columnVector({10, 10});
+       },
+       kBurningTimeMessage, 1},
+
+      // Which argument wins when two are wrong: the one read first.
+      {"too many outputs before a bad adjMat",
+       [](Args& a) { a.adjMat = rowVector({1}); }, kTooManyOutputs, 3},
+      {"bad adjMat before everything",
+       [](Args& a) {
+         a.adjMat = rowVector({1});
+         a.local = rowVector({1});
+         a.temp = columnVector({1, 2});
+       },
+       kAdjMatMessage, 2},
+      {"bad local before a bad lambda cell",
+       [](Args& a) {
+         a.local = rowVector({1, 1, 1});
+         a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1})));
+       },
+       kLocalMessage, 1},
+      {"bad lambda cell before bad temp",
+       [](Args& a) {
+         a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1})));
+         a.temp = columnVector({1, 2});
+       },
+       kLambdaCellMessage, 1},
+
+      // Values the core cannot work with.
+      {"neighbour 0", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({0}), rowVector({1, 3}), rowVector({2})));
+       }, "adjMat{1}(1) must be a node number in 1..3", 1},
+      {"neighbour 0.5 truncates to 0", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({0.5}), rowVector({1, 3}), rowVector({2})));
+       }, "adjMat{1}(1) must be a node number in 1..3", 1},
+      {"neighbour past num_nodes", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 4}), rowVector({2})));
+       }, "adjMat{2}(2) must be a node number in 1..3", 1},
+      {"neighbour negative", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 3}), rowVector({-2})));
+       }, "adjMat{3}(1) must be a node number in 1..3", 1},
+      {"neighbour NaN", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({kNaN}), rowVector({1, 3}), rowVector({2})));
+       }, "adjMat{1}(1) must be a node number in 1..3", 1},
+      {"neighbour Inf", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), rowVector({kInf, 3}), rowVector({2})));
+       }, "adjMat{2}(1) must be a node number in 1..3", 1},
+      {"neighbour huge", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 1e300}), rowVector({2})));
+       }, "adjMat{2}(2) must be a node number in 1..3", 1},
+      {"local cell without rows", [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 2}), testhost::doubles({0, 1}, {}),
+                                 columnVector({1, 1})));
+       }, "local{2} must hold at least one potential", 1},
+      {"local potential NaN", [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 2}), columnVector({2, 1}), columnVector({1, kNaN})));
+       }, "local{3}(2) must be a potential >= 0, not NaN or negative", 1},
+      {"local potential negative", [](Args& a) {
+         a.local = rowCell(cells(columnVector({-1, 2}), columnVector({2, 1}), columnVector({1, 1})));
+       }, "local{1}(1) must be a potential >= 0, not NaN or negative", 1},
+      {"lambda weight NaN", [](Args& a) {
+         a.lambda = rowCell(cells(rowVector({1}), rowVector({1, kNaN}), rowVector({1})));
+       }, "lambda{2}(2) must be a weight, not NaN", 1},
+      {"temperature NaN", [](Args& a) {
+         a.temp = rowVector({1, kNaN});
+         a.burning_time = rowVector({1, 1});
+       }, "temp(2) must be a temperature, not NaN or +Inf", 1},
+      {"temperature +Inf", [](Args& a) { a.temp = rowVector({kInf}); },
+       "temp(1) must be a temperature, not NaN or +Inf", 1},
+      {"burn-in NaN", [](Args& a) { a.burning_time = rowVector({kNaN}); },
+       "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1},
+      {"burn-in 2^31", [](Args& a) {
+         a.temp = rowVector({1, 1});
+         a.burning_time = rowVector({1, 2147483648.0});
+       }, "burning_time(2) must be a step count in -2147483648..2147483647, not NaN", 1},
+      {"burn-in below -2^31", [](Args& a) { a.burning_time = rowVector({-2147483649.0}); },
+       "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1},
+      {"burn-in -Inf", [](Args& a) { a.burning_time = rowVector({-kInf}); },
+       "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1},
+      {"burn-in of an integer class beyond 32 bits", [](Args& a) {
+         a.burning_time = testhost::numeric(mxINT64_CLASS, {1, 1}, {4e9});
+       }, "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1},
+
+      // These checks keep the order in which the arguments are read.
+      {"bad neighbour value before a later bad adjMat cell", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({7}), columnVector({1, 3}), rowVector({2})));
+       }, "adjMat{1}(1) must be a node number in 1..3", 1},
+      {"every local cell's shape before any local value", [](Args& a) {
+         a.local = rowCell(cells(columnVector({kNaN, 1}), rowVector({1, 2}), columnVector({1, 1})));
+       }, kLocalCellMessage, 1},
+      {"local value before a bad lambda cell", [](Args& a) {
+         a.local = rowCell(cells(columnVector({-1, 1}), columnVector({1, 1}), columnVector({1, 1})));
+         a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1})));
+       }, "local{1}(1) must be a potential >= 0, not NaN or negative", 1},
+      {"bad temperature before a bad burning_time shape", [](Args& a) {
+         a.temp = rowVector({kNaN});
+         a.burning_time = rowVector({1, 2});
+       }, "temp(1) must be a temperature, not NaN or +Inf", 1},
+      {"bad burning_time shape before its values", [](Args& a) {
+         a.burning_time = rowVector({kNaN, kNaN});
+       }, kBurningTimeMessage, 1},
+
+#if !defined(MX_COMPAT_32)
+      // Dimensions beyond 32 bits (arrays without data: no test could fill them).
+      {"adjMat with more than 2^31 - 1 cells",
+       [](Args& a) { a.adjMat = testhost::withoutData(mxCELL_CLASS, {1, 2147483648ull}); },
+       "adjMat is too large: a dimension exceeds 2147483647", 1},
+      {"adjMat cell with more than 2^31 - 1 neighbours", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}),
+                                  testhost::withoutData(mxDOUBLE_CLASS, {1, 2147483648ull}),
+                                  rowVector({2})));
+       }, "adjMat{2} is too large: a dimension exceeds 2147483647", 1},
+      {"local cell with more than 2^31 - 1 values", [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 2}),
+                                 testhost::withoutData(mxDOUBLE_CLASS, {2147483648ull, 1}),
+                                 columnVector({1, 1})));
+       }, "local{2} is too large: a dimension exceeds 2147483647", 1},
+      {"temp with more than 2^31 - 1 stages",
+       [](Args& a) { a.temp = testhost::withoutData(mxDOUBLE_CLASS, {1, 2147483648ull}); },
+       "temp is too large: a dimension exceeds 2147483647", 1},
+#endif
+  };
+}
+
+// Live heap blocks when the gateway was entered and when the error service
+// was called; they must agree: the gateway holds nothing when it raises.
+long long blocks_at_entry = 0;
+long long blocks_at_error = 0;
+
+void countingEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  blocks_at_entry = live_blocks;
+  mexFunction(nlhs, plhs, nrhs, prhs);
+}
+
+void recordBlocksAtError(const char*) { blocks_at_error = live_blocks; }
+
+TEST(GatewayArguments, EveryFailureHasItsMessageAndReleasesEverything) {
+  testhost::setErrorObserver(recordBlocksAtError);
+  for (const FailureCase& row : failureCases()) {
+    SCOPED_TRACE(row.name);
+    Args args = chain();
+    row.change(args);
+    blocks_at_error = -1;
+    const CallResult result = testhost::call(countingEntry, row.nlhs, args.inputs());
+    ASSERT_TRUE(result.failed());
+    EXPECT_EQ(result.error, row.message);
+    EXPECT_TRUE(result.warnings().empty());
+    EXPECT_EQ(result.printed(), "");
+    EXPECT_EQ(result.arrays_discarded, 0u);
+    EXPECT_EQ(blocks_at_error, blocks_at_entry);
+  }
+  testhost::setErrorObserver(nullptr);
+}
+
+TEST(GatewayArguments, TheInputCountIsTestedFirst) {
+  const Args args = chain();
+  for (const int nrhs : {0, 1, 4, 6}) {
+    for (const int nlhs : {0, 1, 2, 3, 7}) {
+      SCOPED_TRACE("nrhs " + std::to_string(nrhs) + ", nlhs " + std::to_string(nlhs));
+      std::vector<const mxArray*> inputs = args.inputs();
+      inputs.resize(static_cast<std::size_t>(nrhs), args.temp.get());
+      const CallResult result = testhost::call(mexFunction, nlhs, inputs);
+      ASSERT_TRUE(result.failed());
+      EXPECT_EQ(result.error, kWrongInputCount);
+    }
+  }
+}
+
+// What the gateway does with data it cannot read as numbers, at every place
+// where it reads numbers. Each array is 1 x 1, which passes every shape test
+// of the base case's place.
+std::vector<std::pair<const char*, Array>> notRealArrays() {
+  std::vector<std::pair<const char*, Array>> arrays;
+  arrays.emplace_back("logical", testhost::logicals({1, 1}, {true}));
+  arrays.emplace_back("char", testhost::chars("a"));
+  arrays.emplace_back("cell", testhost::cellArray({1, 1}, cells(scalar(2))));
+  arrays.emplace_back("struct", testhost::structs({1, 1}));
+  arrays.emplace_back("function handle", testhost::functionHandle());
+  arrays.emplace_back("sparse", testhost::sparseDoubles(1, 1, {2}));
+  arrays.emplace_back("sparse without nonzeros", testhost::sparseDoubles(1, 1, {}));
+  arrays.emplace_back("complex", testhost::complexDoubles({1, 1}, {2}));
+  return arrays;
+}
+
+struct NumberPlace {
+  const char* name;  // as the message names it
+  // Puts `array` where the base case reads numbers.
+  std::function<void(Args&, Array)> put;
+};
+
+// Every place where the base case reads numbers from a 1 x 1 array.
+std::vector<NumberPlace> numberPlaces() {
+  return {
+      {"adjMat{1}",
+       [](Args& a, Array x) {
+         a.adjMat = rowCell(cells(std::move(x), rowVector({1, 3}), rowVector({2})));
+       }},
+      {"local{3}",
+       [](Args& a, Array x) {
+         a.local = rowCell(cells(columnVector({1, 2}), columnVector({2, 1}), std::move(x)));
+       }},
+      {"lambda{3}",
+       [](Args& a, Array x) {
+         a.lambda = rowCell(cells(rowVector({1}), rowVector({1, 1}), std::move(x)));
+       }},
+      {"temp", [](Args& a, Array x) { a.temp = std::move(x); }},
+      {"burning_time", [](Args& a, Array x) { a.burning_time = std::move(x); }},
+  };
+}
+
+TEST(GatewayArguments, NumbersComeOnlyFromRealFullNumericArrays) {
+  for (const NumberPlace& place : numberPlaces()) {
+    for (auto& [kind, array] : notRealArrays()) {
+      SCOPED_TRACE(std::string(place.name) + " " + kind);
+      Args args = chain();
+      place.put(args, std::move(array));
+      const CallResult result = run(args);
+      ASSERT_TRUE(result.failed());
+      EXPECT_EQ(result.error, notRealNumbers(place.name));
+    }
+  }
+}
+
+// Real full arrays of every numeric class are read by value: the result is
+// the same as with doubles, on the same random sequence.
+TEST(GatewayArguments, EveryNumericClassReadsAsDouble) {
+  const mxClassID classes[] = {mxSINGLE_CLASS, mxINT8_CLASS,  mxUINT8_CLASS,  mxINT16_CLASS,
+                               mxUINT16_CLASS, mxINT32_CLASS, mxUINT32_CLASS, mxINT64_CLASS,
+                               mxUINT64_CLASS};
+  potts::resetGenerator();
+  const CallResult doubles = run(chain(), 2);
+  ASSERT_FALSE(doubles.failed()) << doubles.error;
+  for (const mxClassID class_id : classes) {
+    SCOPED_TRACE(static_cast<int>(class_id));
+    const auto as = [class_id](const testhost::Dims& dims, const std::vector<double>& values) {
+      return testhost::numeric(class_id, dims, values);
+    };
+    Args args;
+    args.adjMat = rowCell(cells(as({1, 1}, {2}), as({1, 2}, {1, 3}), as({1, 1}, {2})));
+    args.lambda = rowCell(cells(as({1, 1}, {1}), as({1, 2}, {1, 1}), as({1, 1}, {1})));
+    args.local = rowCell(cells(as({2, 1}, {1, 2}), as({2, 1}, {2, 1}), as({2, 1}, {1, 1})));
+    args.temp = as({1, 1}, {1});
+    args.burning_time = as({1, 1}, {10});
+    potts::resetGenerator();
+    const CallResult result = run(args, 2);
+    ASSERT_FALSE(result.failed()) << result.error;
+    EXPECT_EQ(rowOf(result.outputs[0].get()), rowOf(doubles.outputs[0].get()));
+    EXPECT_EQ(rowOf(result.outputs[1].get()), rowOf(doubles.outputs[1].get()));
+    EXPECT_EQ(result.printed(), doubles.printed());
+  }
+}
+
+// ---- Warnings and their order with errors.
+
+TEST(GatewayArguments, ANonCellLambdaWarnsAndTheCallGoesOn) {
+  struct Row {
+    const char* name;
+    std::function<Array()> lambda;
+  };
+  const Row rows[] = {
+      {"empty 0x0", [] { return testhost::doubles({0, 0}, {}); }},
+      {"numeric 1 x num_nodes", [] { return rowVector({1, 1, 1}); }},
+      {"cell of the wrong length", [] { return rowCell(cells(rowVector({1}))); }},
+      {"a column of cells",
+       [] {
+         return testhost::cellArray({3, 1}, cells(rowVector({1}), rowVector({1, 1}), rowVector({1})));
+       }},
+      {"char", [] { return testhost::chars("abc"); }},
+      {"null", [] { return Array(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Args args = chain();
+    args.lambda = row.lambda();
+    const CallResult result = run(args);
+    ASSERT_FALSE(result.failed()) << result.error;
+    EXPECT_EQ(result.warnings(), std::vector<std::string>{kLambdaWarning});
+  }
+}
+
+TEST(GatewayArguments, TheLambdaWarningComesBeforeATempError) {
+  Args args = chain();
+  args.lambda = testhost::doubles({0, 0}, {});
+  args.temp = columnVector({1, 2});
+  const CallResult result = run(args);
+  ASSERT_EQ(result.events.size(), 2u);
+  EXPECT_EQ(result.events[0].kind, Event::Kind::Warning);
+  EXPECT_EQ(result.events[0].text, kLambdaWarning);
+  EXPECT_EQ(result.events[1].kind, Event::Kind::Error);
+  EXPECT_EQ(result.events[1].text, kTempMessage);
+}
+
+// Values at the edge of what the checks let through keep their meaning.
+TEST(GatewayArguments, BoundaryValuesPass) {
+  struct Row {
+    const char* name;
+    std::function<void(Args&)> change;
+    std::vector<std::string> warnings;
+  };
+  const Row rows[] = {
+      {"neighbour 3.9 is node 3",
+       [](Args& a) { a.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 3.9}), rowVector({2}))); },
+       {}},
+      {"potentials 0 and +Inf",
+       [](Args& a) {
+         a.local = rowCell(cells(columnVector({0, 2}), columnVector({kInf, 1}), columnVector({1, 1})));
+       },
+       {}},
+      {"a node with one value",
+       [](Args& a) { a.local = rowCell(cells(columnVector({1}), columnVector({2, 1}), columnVector({1, 1}))); },
+       {}},
+      {"weights +-Inf and negative",
+       [](Args& a) { a.lambda = rowCell(cells(rowVector({kInf}), rowVector({-kInf, -1}), rowVector({1}))); },
+       {}},
+      {"temperature -Inf and 0 are clamped",
+       [](Args& a) {
+         a.temp = rowVector({-kInf, 0});
+         a.burning_time = rowVector({1, 1});
+       },
+       {kClampWarning, kClampWarning}},
+      {"burn-in at the 32-bit limits, truncated",
+       [](Args& a) {
+         a.temp = rowVector({1, 1});
+         a.burning_time = rowVector({-2147483648.9, -2147483648.0});
+       },
+       {}},
+      {"self-loop, one-sided edge, asymmetric weights",
+       [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({1, 2}), rowVector({1, 3}), testhost::doubles({1, 0}, {})));
+         a.lambda = rowCell(cells(rowVector({2, 3}), rowVector({5, 7}), testhost::doubles({1, 0}, {})));
+       },
+       {}},
+      {"an empty schedule",
+       [](Args& a) {
+         a.temp = testhost::doubles({1, 0}, {});
+         a.burning_time = testhost::doubles({1, 0}, {});
+       },
+       {}},
+      {"empty cells of another class where no number is read",
+       [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1}), testhost::cellArray({1, 0}, {})));
+         a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), testhost::logicals({1, 0}, {})));
+       },
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Args args = chain();
+    row.change(args);
+    const CallResult result = run(args);
+    ASSERT_FALSE(result.failed()) << result.error;
+    EXPECT_EQ(result.warnings(), row.warnings);
+    EXPECT_EQ(rowOf(result.outputs[0].get()).size(), 3u);
+  }
+}
+
+// ---- The result.
+
+// Scripts the random start: a draw of 0 gives label 0, of 32767 label 1.
+std::vector<std::int32_t> startDraws(const std::vector<std::int32_t>& labels) {
+  std::vector<std::int32_t> draws;
+  for (const std::int32_t label : labels) draws.push_back(label == 0 ? 0 : potts::kGeneratorMax);
+  return draws;
+}
+
+// One stage of no steps: the result is the start and min_energy its energy.
+void stayAtStart(Args& args) {
+  args.temp = rowVector({1});
+  args.burning_time = rowVector({0});
+}
+
+// The second output of a call that stays at the given start: its energy.
+double energyOfStart(Args& args, const std::vector<std::int32_t>& labels) {
+  stayAtStart(args);
+  potts::ScriptedGenerator script(startDraws(labels));
+  const CallResult result = run(args, 2);
+  if (result.failed()) {
+    ADD_FAILURE() << result.error;
+    return kNaN;
+  }
+  return *mxGetPr(result.outputs[1].get());
+}
+
+TEST(GatewayResult, LabelsComeBackOneBasedAsADoubleRow) {
+  Args args = chain();
+  stayAtStart(args);
+  potts::ScriptedGenerator script(startDraws({0, 1, 1}));
+  const CallResult result = run(args);
+  ASSERT_FALSE(result.failed()) << result.error;
+  ASSERT_EQ(result.outputs.size(), 1u);
+  const mxArray* best = result.outputs[0].get();
+  ASSERT_NE(best, nullptr);
+  EXPECT_EQ(mxGetClassID(best), mxDOUBLE_CLASS);
+  EXPECT_FALSE(mxIsComplex(best));
+  ASSERT_EQ(mxGetNumberOfDimensions(best), 2u);
+  EXPECT_EQ(mxGetDimensions(best)[0], 1u);
+  EXPECT_EQ(mxGetDimensions(best)[1], 3u);
+  EXPECT_EQ(rowOf(best), (std::vector<double>{1, 2, 2}));
+}
+
+TEST(GatewayResult, OutputsForZeroOneAndTwoRequests) {
+  for (const int nlhs : {0, 1, 2}) {
+    SCOPED_TRACE(nlhs);
+    Args args = chain();
+    stayAtStart(args);
+    potts::ScriptedGenerator script(startDraws({0, 1, 0}));
+    const CallResult result = run(args, nlhs);
+    ASSERT_FALSE(result.failed()) << result.error;
+    // -log 1 - log 1 - log 1 + two cut edges of weight 1.
+    EXPECT_EQ(result.printed(), "energy found: 2.0000\n");
+    EXPECT_EQ(result.arrays_discarded, 0u);
+    if (nlhs == 0) {
+      ASSERT_EQ(result.outputs.size(), 1u);
+      EXPECT_TRUE(result.outputs[0] == nullptr);
+      continue;
+    }
+    ASSERT_EQ(result.outputs.size(), static_cast<std::size_t>(nlhs));
+    EXPECT_EQ(rowOf(result.outputs[0].get()), (std::vector<double>{1, 2, 1}));
+    if (nlhs == 2) {
+      const mxArray* energy = result.outputs[1].get();
+      ASSERT_NE(energy, nullptr);
+      EXPECT_EQ(mxGetClassID(energy), mxDOUBLE_CLASS);
+      EXPECT_FALSE(mxIsComplex(energy));
+      EXPECT_EQ(mxGetNumberOfDimensions(energy), 2u);
+      EXPECT_EQ(mxGetNumberOfElements(energy), 1u);
+      EXPECT_EQ(*mxGetPr(energy), 2.0);
+    }
+  }
+}
+
+TEST(GatewayResult, NeighbourValuesAreTruncated) {
+  // adjMat{1} = 2.9 is node 2, so with labels 1, 2, 1 the edge {1, 2} is cut
+  // (weight 5); read as node 3 it would join two equal labels.
+  Args args;
+  args.adjMat = rowCell(cells(rowVector({2.9}), rowVector({1.2}), testhost::doubles({1, 0}, {})));
+  args.lambda = rowCell(cells(rowVector({5}), rowVector({5}), testhost::doubles({1, 0}, {})));
+  args.local = rowCell(cells(columnVector({1, 1}), columnVector({1, 1}), columnVector({1, 1})));
+  EXPECT_EQ(energyOfStart(args, {0, 1, 0}), 5.0);
+}
+
+TEST(GatewayResult, BurnInCountsAreTruncated) {
+  // Three draws a step on top of one a node for the start.
+  const struct {
+    double burning_time;
+    std::size_t steps;
+  } rows[] = {{2.9, 2}, {-2.9, 0}, {0.99, 0}, {3, 3}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.burning_time);
+    Args args = chain();
+    args.burning_time = rowVector({row.burning_time});
+    potts::ScriptedGenerator script;
+    const CallResult result = run(args);
+    ASSERT_FALSE(result.failed()) << result.error;
+    EXPECT_EQ(script.draws(), 3 + 3 * row.steps);
+  }
+}
+
+TEST(GatewayResult, TheDefaultWeightIsOne) {
+  Args args = chain();
+  args.lambda = testhost::doubles({0, 0}, {});
+  args.local = rowCell(cells(columnVector({1, 1}), columnVector({1, 1}), columnVector({1, 1})));
+  EXPECT_EQ(energyOfStart(args, {0, 1, 0}), 2.0);
+}
+
+TEST(GatewayResult, AGraphWithoutNodes) {
+  for (const bool cell_lambda : {true, false}) {
+    SCOPED_TRACE(cell_lambda);
+    Args args;
+    args.adjMat = rowCell({});
+    args.lambda = cell_lambda ? rowCell({}) : testhost::doubles({0, 0}, {});
+    args.local = rowCell({});
+    args.temp = rowVector({1});
+    args.burning_time = rowVector({0});
+    const CallResult result = run(args);
+    ASSERT_FALSE(result.failed()) << result.error;
+    EXPECT_EQ(result.warnings().size(), cell_lambda ? 0u : 1u);
+    const mxArray* best = result.outputs[0].get();
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(mxGetDimensions(best)[0], 1u);
+    EXPECT_EQ(mxGetDimensions(best)[1], 0u);
+  }
+}
+
+// ---- The random sequence across calls, and the same row on every build.
+
+// Eight nodes on a ring, three labels each, a schedule too short to settle,
+// so that the row depends on every draw.
+Args ring() {
+  Args args;
+  std::vector<Array> adj, lambda, local;
+  for (int i = 0; i < 8; ++i) {
+    adj.push_back(rowVector({double((i + 7) % 8 + 1), double((i + 1) % 8 + 1)}));
+    lambda.push_back(rowVector({0.4, 0.4}));
+    local.push_back(columnVector({1.0 + i % 2, 1.5, 2.0 - 0.25 * (i % 3)}));
+  }
+  args.adjMat = rowCell(std::move(adj));
+  args.lambda = rowCell(std::move(lambda));
+  args.local = rowCell(std::move(local));
+  args.temp = rowVector({3, 1.5});
+  args.burning_time = rowVector({6, 6});
+  return args;
+}
+
+// 64 nodes without edges and an empty schedule: the result is the random start.
+Args randomStart() {
+  Args args;
+  std::vector<Array> adj, local;
+  for (int i = 0; i < 64; ++i) {
+    adj.push_back(testhost::doubles({1, 0}, {}));
+    local.push_back(columnVector({1, 1}));
+  }
+  args.adjMat = rowCell(std::move(adj));
+  args.lambda = rowCell({});
+  args.local = rowCell(std::move(local));
+  args.temp = testhost::doubles({1, 0}, {});
+  args.burning_time = testhost::doubles({1, 0}, {});
+  return args;
+}
+
+TEST(GatewayResult, CallsContinueTheSequenceAndAFreshModuleRepeatsIt) {
+  const Args args = randomStart();
+  potts::resetGenerator();
+  const CallResult first = run(args);
+  const CallResult second = run(args);
+  potts::resetGenerator();
+  const CallResult again = run(args);
+  ASSERT_FALSE(first.failed() || second.failed() || again.failed());
+  EXPECT_EQ(rowOf(again.outputs[0].get()), rowOf(first.outputs[0].get()));
+  EXPECT_NE(rowOf(second.outputs[0].get()), rowOf(first.outputs[0].get()));
+}
+
+// The same arguments on a fresh module give this row and energy on every
+// build; tests/octave checks the Octave module against the same values.
+TEST(GatewayResult, AFreshModuleGivesTheRecordedRow) {
+  potts::resetGenerator();
+  const CallResult result = run(ring(), 2);
+  ASSERT_FALSE(result.failed()) << result.error;
+  EXPECT_EQ(rowOf(result.outputs[0].get()), (std::vector<double>{2, 2, 1, 1, 1, 1, 2, 1}));
+  EXPECT_EQ(*mxGetPr(result.outputs[1].get()), -1.6958368660043295);
+  EXPECT_EQ(result.printed(), "energy found: -1.6958\n");
+}
+
+// ---- No exception escapes, whichever allocation fails.
+
+// Counts the gateway's allocations and fails the chosen one; the harness's
+// own allocations, before and after, are left alone.
+void failingEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  struct Armed {
+    explicit Armed(long long failing) {
+      allocations_since_armed = 0;
+      failing_allocation = failing;
+    }
+    ~Armed() { failing_allocation = 0; }
+  };
+  const Armed armed(failing_allocation_wanted);
+  mexFunction(nlhs, plhs, nrhs, prhs);
+}
+
+TEST(GatewayFailures, AFailedAllocationEndsTheCallThroughTheErrorService) {
+  const Args args = chain();
+  // Count the allocations of one whole call, then fail each in turn.
+  failing_allocation_wanted = std::numeric_limits<long long>::max();
+  potts::resetGenerator();
+  ASSERT_FALSE(testhost::call(failingEntry, 2, args.inputs()).failed());
+  const long long allocations = allocations_since_armed;
+  ASSERT_GT(allocations, 0);
+
+  int out_of_memory = 0;
+  for (long long n = 1; n <= allocations; ++n) {
+    SCOPED_TRACE(n);
+    potts::resetGenerator();
+    failing_allocation_wanted = n;
+    const CallResult result = testhost::call(failingEntry, 2, args.inputs());
+    if (result.failed()) {
+      EXPECT_EQ(result.error, "out of memory");
+      ++out_of_memory;
+    } else {
+      EXPECT_EQ(result.outputs.size(), 2u);
+    }
+  }
+  EXPECT_GT(out_of_memory, 0);
+}
+
+}  // namespace
