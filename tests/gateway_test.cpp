@@ -613,9 +613,9 @@ TEST(GatewayResult, LabelsComeBackOneBasedAsADoubleRow) {
   ASSERT_NE(best, nullptr);
   EXPECT_EQ(mxGetClassID(best), mxDOUBLE_CLASS);
   EXPECT_FALSE(mxIsComplex(best));
-  ASSERT_EQ(mxGetNumberOfDimensions(best), 2u);
-  EXPECT_EQ(mxGetDimensions(best)[0], 1u);
-  EXPECT_EQ(mxGetDimensions(best)[1], 3u);
+  ASSERT_EQ(mxGetNumberOfDimensions(best), mwSize(2));
+  EXPECT_EQ(mxGetDimensions(best)[0], mwSize(1));
+  EXPECT_EQ(mxGetDimensions(best)[1], mwSize(3));
   EXPECT_EQ(rowOf(best), (std::vector<double>{1, 2, 2}));
 }
 
@@ -642,7 +642,7 @@ TEST(GatewayResult, OutputsForZeroOneAndTwoRequests) {
       ASSERT_NE(energy, nullptr);
       EXPECT_EQ(mxGetClassID(energy), mxDOUBLE_CLASS);
       EXPECT_FALSE(mxIsComplex(energy));
-      EXPECT_EQ(mxGetNumberOfDimensions(energy), 2u);
+      EXPECT_EQ(mxGetNumberOfDimensions(energy), mwSize(2));
       EXPECT_EQ(mxGetNumberOfElements(energy), 1u);
       EXPECT_EQ(*mxGetPr(energy), 2.0);
     }
@@ -697,8 +697,8 @@ TEST(GatewayResult, AGraphWithoutNodes) {
     EXPECT_EQ(result.warnings().size(), cell_lambda ? 0u : 1u);
     const mxArray* best = result.outputs[0].get();
     ASSERT_NE(best, nullptr);
-    EXPECT_EQ(mxGetDimensions(best)[0], 1u);
-    EXPECT_EQ(mxGetDimensions(best)[1], 0u);
+    EXPECT_EQ(mxGetDimensions(best)[0], mwSize(1));
+    EXPECT_EQ(mxGetDimensions(best)[1], mwSize(0));
   }
 }
 

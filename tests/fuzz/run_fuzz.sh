@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the gateway's fuzz target with clang (AddressSanitizer,
+# UndefinedBehaviorSanitizer and libFuzzer's coverage on everything it links)
+# and runs it for a bounded time. A finding stops the run with the input that
+# caused it saved in the build directory.
+#
+#   tests/fuzz/run_fuzz.sh [build-dir] [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build_dir=${1:-build-fuzz}
+seconds=${2:-25}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
+  -DPOTTS_SANITIZE=ON -DPOTTS_BUILD_FUZZ=ON \
+  -DPOTTS_BUILD_BENCH=OFF -DPOTTS_BUILD_OCTAVE=OFF -DPOTTS_BUILD_MATLAB=OFF >/dev/null
+cmake --build "$build_dir" -j "$jobs" --target gateway_fuzz
+
+mkdir -p "$build_dir/fuzz-corpus"
+cd "$build_dir"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ./tests/fuzz/gateway_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -max_len=1024 -print_final_stats=1 fuzz-corpus
