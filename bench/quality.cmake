@@ -1,0 +1,14 @@
+# The solution-quality table (bench/quality.cpp): the annealing run against
+# the exact minimum energy of 2-label models, found by a minimum cut with
+# Kolmogorov's maxflow library (Debian/Ubuntu: libmaxflow-dev). Left out,
+# with a note, when the library is missing.
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(MAXFLOW QUIET IMPORTED_TARGET maxflow)
+endif()
+if(MAXFLOW_FOUND)
+  add_executable(potts_quality ${CMAKE_CURRENT_LIST_DIR}/quality.cpp)
+  target_link_libraries(potts_quality PRIVATE potts_core PkgConfig::MAXFLOW)
+else()
+  message(STATUS "maxflow not found (libmaxflow-dev): potts_quality is not built")
+endif()

@@ -1,0 +1,144 @@
+function report_tables(benchmarkJson)
+%REPORT_TABLES  The performance tables of bench/report.sh, as markdown.
+%   report_tables(benchmarkJson) prints
+%   1. from the JSON output of potts_bench (the C++ benchmarks of the
+%      sampler): Metropolis steps per second on 4-neighbour grids, against
+%      the literal step whose node draw scans node_probs from its start and
+%      against a hand-written step on flat arrays, measured in the same run;
+%      the fixed cost of an annealing stage; the core's peak memory;
+%   2. measured here, through the module: the cost of a call with an empty
+%      schedule (argument intake, model, start and sampler), per node, and
+%      the growth of the process's peak resident memory during the call.
+%   Needs pottsAnneal and the helpers in matlab/ on the path.
+
+report = jsondecode(fileread(benchmarkJson));
+runs = report.benchmarks;
+if isstruct(runs)
+  runs = num2cell(runs);
+end
+
+fprintf('### Sampler (C++ benchmarks, 4-neighbour grids)\n\n');
+fprintf(['| nodes | labels | steps/s | steps/s, no prefetch | literal scan steps/s | ' ...
+         'speed-up over literal | flat-array steps/s | stage fixed cost (us) | peak B/node |\n']);
+fprintf('|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n');
+sides = [32 100 181 316 1000];
+for labels = [2 8]
+  for side = sides
+    nodes = side^2;
+    prefetched = perStep(runs, sprintf('BM_Step/side:%d/labels:%d/prefetch:1', side, labels));
+    plain = perStep(runs, sprintf('BM_Step/side:%d/labels:%d/prefetch:0', side, labels));
+    literal = perStep(runs, sprintf('BM_LinearScanStep/side:%d/labels:%d', side, labels));
+    flat = min(perStep(runs, sprintf('BM_FlatStep/side:%d/labels:%d/prefetch:0', side, labels)), ...
+               perStep(runs, sprintf('BM_FlatStep/side:%d/labels:%d/prefetch:1', side, labels)));
+    stage = counter(runs, sprintf('BM_StageFixedCost/side:%d/labels:%d', side, labels), 'per_node');
+    peak = max(counter(runs, sprintf('BM_Memory/side:%d/labels:%d', side, labels), 'built_peak_B_per_node'), ...
+               counter(runs, sprintf('BM_Memory/side:%d/labels:%d', side, labels), 'run_peak_B_per_node'));
+    best = min(prefetched, plain);
+    fprintf('| %d | %d | %s | %s | %s | %s | %s | %s | %s |\n', nodes, labels, ...
+            rate(prefetched), rate(plain), rate(literal), ratio(literal / best), rate(flat), ...
+            formatted(stage * nodes * 1e6, '%.0f'), formatted(peak, '%.0f'));
+  end
+end
+fprintf(['\nsteps/s: the sampler''s step (prefetching the coming steps'' data, and without). ' ...
+         'Literal scan: the step with the node drawn by scanning node_probs from its start ' ...
+         '(measured up to 32761 nodes; above 32768 nodes the node comes from two generator ' ...
+         'values, with no scan). Flat-array: a hand-written step on plain arrays making ' ...
+         'the same moves. Stage fixed cost: one stage without steps (tempering, getState, ' ...
+         'energy, copy of the best labelling). Peak B/node: the larger of the peak while ' ...
+         'building graph, model and sampler and the peak of the run.\n\n']);
+
+fprintf('### Call from Octave (module, 2 labels, 4-neighbour grid, empty schedule)\n\n');
+fprintf('| nodes | call (ms) | ns per node | peak memory growth (B/node) |\n');
+fprintf('|---:|---:|---:|---:|\n');
+for side = sides
+  nodes = side^2;
+  [adjMat, lambda] = pottsGrid([side side], 4, 1);
+  local = num2cell(0.05 + 0.95 * rand(2, nodes), 1);
+  % Memory on the first call: later calls reuse the heap that it left.
+  resetPeakMemory();
+  before = peakMemoryBytes();
+  emptyScheduleCall(adjMat, lambda, local);
+  growth = peakMemoryBytes() - before;
+  seconds = inf;
+  for repeat = 1:3
+    started = tic;
+    emptyScheduleCall(adjMat, lambda, local);
+    seconds = min(seconds, toc(started));
+  end
+  fprintf('| %d | %.2f | %.0f | %s |\n', nodes, 1e3 * seconds, 1e9 * seconds / nodes, ...
+          memoryFigure(growth / nodes));
+end
+fprintf(['\nOne call with temp and burning_time 1 x 0: argument checks and intake, the ' ...
+         'model, the random start, the sampler''s tables and the result; no stage runs. ' ...
+         'Peak memory growth: the rise of the process''s peak resident set during the ' ...
+         'first such call (Linux /proc; the arguments already exist). Most of it is ' ...
+         'Octave''s: its MEX interface gives every cell of the three cell-array ' ...
+         'arguments an array header of its own (about 150 B), kept until the call ' ...
+         'returns.\n\n']);
+end
+
+function emptyScheduleCall(adjMat, lambda, local)
+% The printed "energy found" line is kept off the report.
+evalc('pottsAnneal(adjMat, lambda, local, zeros(1, 0), zeros(1, 0));');
+end
+
+function seconds = perStep(runs, name)
+% Seconds per step of the named run; NaN when it was not measured.
+seconds = counter(runs, name, 'per_step');
+end
+
+function value = counter(runs, name, field)
+value = NaN;
+for r = 1:numel(runs)
+  run = runs{r};
+  if strcmp(run.name, name) || strcmp(run.name, [name '/iterations:1'])
+    if isfield(run, field)
+      value = run.(field);
+    end
+    return;
+  end
+end
+end
+
+function text = rate(secondsPerStep)
+text = formatted(1 / secondsPerStep / 1e6, '%.1fM');
+end
+
+function text = ratio(value)
+text = formatted(value, '%.0fx');
+end
+
+function text = formatted(value, format)
+if isnan(value)
+  text = '-';
+else
+  text = sprintf(format, value);
+end
+end
+
+function text = memoryFigure(bytesPerNode)
+if isnan(bytesPerNode)
+  text = 'n/a';
+else
+  text = sprintf('%.0f', bytesPerNode);
+end
+end
+
+function resetPeakMemory()
+% Linux: writing 5 to clear_refs sets the peak resident set to the current.
+fid = fopen('/proc/self/clear_refs', 'w');
+if fid >= 0
+  fprintf(fid, '5');
+  fclose(fid);
+end
+end
+
+function bytes = peakMemoryBytes()
+bytes = NaN;
+if exist('/proc/self/status', 'file')
+  found = regexp(fileread('/proc/self/status'), 'VmHWM:\s*(\d+)\s*kB', 'tokens', 'once');
+  if ~isempty(found)
+    bytes = 1024 * str2double(found{1});
+  end
+end
+end
