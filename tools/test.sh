@@ -23,3 +23,6 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPOTTS_SANITIZE=ON \
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The gateway's libFuzzer target (clang, AddressSanitizer, UBSan) for a bounded time.
+bash tests/fuzz/run_fuzz.sh build-fuzz 25
