@@ -19,6 +19,15 @@ cmake --build "$build_dir" -j "$jobs" --target gateway_fuzz
 
 mkdir -p "$build_dir/fuzz-corpus"
 cd "$build_dir"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ./tests/fuzz/gateway_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=1024 -print_final_stats=1 fuzz-corpus
+# libFuzzer reports every new input; the log keeps that, the console gets
+# the summary, or the end of the log when something was found.
+echo "fuzzing the gateway for $seconds s (log: $build_dir/fuzz.log)"
+if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+   ./tests/fuzz/gateway_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+   -max_len=1024 -print_final_stats=1 fuzz-corpus >fuzz.log 2>&1; then
+  grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' fuzz.log
+else
+  tail -n 80 fuzz.log
+  echo "the fuzz target found a fault; the input is saved in $build_dir"
+  exit 1
+fi
