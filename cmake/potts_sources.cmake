@@ -1,0 +1,18 @@
+# For projects that build something of their own from the project's sources
+# (mex/windows, tests/windows): adds the project's build description without
+# its tests, benchmarks or other hosts, so that its targets (potts_core,
+# potts_testhost, potts_gateway_inprocess) build only when used, and applies
+# its compile options and include directories here too. Sets POTTS_ROOT and
+# POTTS_GATEWAY_SOURCES, the gateway's source files.
+get_filename_component(POTTS_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+foreach(part TESTS BENCH OCTAVE MATLAB)
+  set(POTTS_BUILD_${part} OFF CACHE BOOL "" FORCE)
+endforeach()
+set(POTTS_SANITIZE OFF CACHE BOOL "" FORCE)
+add_subdirectory(${POTTS_ROOT} potts EXCLUDE_FROM_ALL)
+
+get_directory_property(potts_compile_options DIRECTORY ${POTTS_ROOT} COMPILE_OPTIONS)
+add_compile_options(${potts_compile_options})
+include_directories(${POTTS_ROOT} ${POTTS_ROOT}/mex/include)
+get_directory_property(POTTS_GATEWAY_SOURCES DIRECTORY ${POTTS_ROOT}/mex
+                       DEFINITION POTTS_GATEWAY_SOURCES)
