@@ -25,21 +25,24 @@ sides = [32 100 181 316 1000];
 for labels = [2 8]
   for side = sides
     nodes = side^2;
-    prefetched = perStep(runs, sprintf('BM_Step/side:%d/labels:%d/prefetch:1', side, labels));
-    plain = perStep(runs, sprintf('BM_Step/side:%d/labels:%d/prefetch:0', side, labels));
-    literal = perStep(runs, sprintf('BM_LinearScanStep/side:%d/labels:%d', side, labels));
-    flat = min(perStep(runs, sprintf('BM_FlatStep/side:%d/labels:%d/prefetch:0', side, labels)), ...
-               perStep(runs, sprintf('BM_FlatStep/side:%d/labels:%d/prefetch:1', side, labels)));
-    stage = counter(runs, sprintf('BM_StageFixedCost/side:%d/labels:%d', side, labels), 'per_node');
-    peak = max(counter(runs, sprintf('BM_Memory/side:%d/labels:%d', side, labels), 'built_peak_B_per_node'), ...
-               counter(runs, sprintf('BM_Memory/side:%d/labels:%d', side, labels), 'run_peak_B_per_node'));
+    grid = sprintf('/side:%d/labels:%d', side, labels);
+    prefetched = counter(runs, {['BM_Step' grid], ['BM_Step' grid '/prefetch:1']}, 'per_step');
+    plain = counter(runs, {['BM_StepWithoutPrefetch' grid], ['BM_Step' grid '/prefetch:0']}, ...
+                    'per_step');
+    literal = counter(runs, {['BM_LinearScanStep' grid]}, 'per_step');
+    flat = counter(runs, {['BM_FlatStep' grid], ['BM_FlatStep' grid '/prefetch:0'], ...
+                          ['BM_FlatStep' grid '/prefetch:1']}, 'per_step');
+    stage = counter(runs, {['BM_StageFixedCost' grid]}, 'per_node');
+    peak = max(counter(runs, {['BM_Memory' grid]}, 'built_peak_B_per_node'), ...
+               counter(runs, {['BM_Memory' grid]}, 'run_peak_B_per_node'));
     best = min(prefetched, plain);
     fprintf('| %d | %d | %s | %s | %s | %s | %s | %s | %s |\n', nodes, labels, ...
             rate(prefetched), rate(plain), rate(literal), ratio(literal / best), rate(flat), ...
             formatted(stage * nodes * 1e6, '%.0f'), formatted(peak, '%.0f'));
   end
 end
-fprintf(['\nsteps/s: the sampler''s step (prefetching the coming steps'' data, and without). ' ...
+fprintf(['\nsteps/s: the sampler''s step (prefetching the coming steps'' data, and without); ' ...
+         'the speed-up is that of the faster of the two. ' ...
          'Literal scan: the step with the node drawn by scanning node_probs from its start ' ...
          '(measured up to 32761 nodes; above 32768 nodes the node comes from two generator ' ...
          'values, with no scan). Flat-array: a hand-written step on plain arrays making ' ...
@@ -82,26 +85,26 @@ function emptyScheduleCall(adjMat, lambda, local)
 evalc('pottsAnneal(adjMat, lambda, local, zeros(1, 0), zeros(1, 0));');
 end
 
-function seconds = perStep(runs, name)
-% Seconds per step of the named run; NaN when it was not measured.
-seconds = counter(runs, name, 'per_step');
-end
-
-function value = counter(runs, name, field)
+function value = counter(runs, names, field)
+% The smallest value of the counter over the runs of the given names (with
+% or without an "/iterations:n" suffix); NaN when none was measured.
 value = NaN;
 for r = 1:numel(runs)
   run = runs{r};
-  if strcmp(run.name, name) || strcmp(run.name, [name '/iterations:1'])
-    if isfield(run, field)
-      value = run.(field);
-    end
-    return;
+  name = regexprep(run.name, '/iterations:\d+$', '');
+  if any(strcmp(name, names)) && isfield(run, field) && ...
+      (~isfield(run, 'run_type') || strcmp(run.run_type, 'iteration'))
+    value = min(value, run.(field));
   end
 end
 end
 
 function text = rate(secondsPerStep)
-text = formatted(1 / secondsPerStep / 1e6, '%.1fM');
+if secondsPerStep < 1e-6
+  text = formatted(1 / secondsPerStep / 1e6, '%.1fM');
+else
+  text = formatted(1 / secondsPerStep / 1e3, '%.0fk');
+end
 end
 
 function text = ratio(value)

@@ -57,10 +57,11 @@ function varargout = pottsAnneal(varargin)
 %   ones underflow to 0 and larger ones overflow (scale each node's column
 %   by its largest entry, as pottsGaussianLocal does).
 %
-%   Random numbers: a generator local to the loaded module, never seeded;
-%   each call continues its sequence, so repeated calls differ. After
-%   "clear pottsAnneal" (or in a new session) the sequence starts again from
-%   the beginning, and the same calls give the same results.
+%   Random numbers: a generator that is never seeded; each call continues
+%   its sequence, so repeated calls differ. On Linux and macOS it belongs to
+%   the loaded module: after "clear pottsAnneal" (or in a new session) the
+%   sequence starts again from the beginning, and the same calls give the
+%   same results. On Windows it is the C run-time's rand().
 %
 %   Warnings:
 %     lambda must be a cell array in size: 1x(num_nodes)
