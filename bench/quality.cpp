@@ -235,5 +235,10 @@ int main(int argc, char** argv) {
       }
     }
   }
+  std::printf("\nsweeps: Metropolis steps per node over the whole schedule. gap: (E anneal - E min) / "
+              "E min. labels off: nodes whose label differs from the min-cut labelling (other "
+              "labellings may have the same energy). Noise sigma %.1f on grey levels 0 and 1; "
+              "potentials floored at %g.\n",
+              kNoiseSigma, kPotentialFloor);
   return 0;
 }
