@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The import and export tables of pottsAnneal.mexw64, read with MinGW's
+# objdump:
+#   - mexFunction is the only export;
+#   - from MATLAB's libmx.dll and libmex.dll it imports exactly the host
+#     functions below, with the 32-bit-index ("_700") names where a function
+#     takes or gives dimensions or indices;
+#   - everything else comes from system DLLs that every Windows has;
+#   - rand comes from msvcrt.dll (the C run-time's generator is the module's
+#     random source), and no string formatting of msvcrt's is used (it
+#     writes infinity as "1.#INF"; MinGW's own C99 printf is linked in).
+#
+#   check_tables.sh <objdump> <module>
+set -euo pipefail
+objdump=$1
+module=$2
+
+expected_host_imports="libmex.dll mexErrMsgTxt
+libmex.dll mexPrintf
+libmex.dll mexWarnMsgTxt
+libmx.dll mxCreateDoubleScalar
+libmx.dll mxCreateNumericArray_700
+libmx.dll mxGetCell_700
+libmx.dll mxGetClassID
+libmx.dll mxGetData
+libmx.dll mxGetDimensions_700
+libmx.dll mxGetNumberOfDimensions_700
+libmx.dll mxGetPr
+libmx.dll mxIsCell
+libmx.dll mxIsComplex
+libmx.dll mxIsNumeric
+libmx.dll mxIsSparse"
+system_dlls="kernel32.dll msvcrt.dll"
+
+tables=$("$objdump" -p "$module")
+
+# "DLL function" for every import by name.
+imports=$(awk '
+  /^\tDLL Name: / { dll = $3; next }
+  dll != "" && /^[[:space:]]*$/ { dll = ""; next }
+  dll != "" && $1 ~ /^[0-9a-f]+$/ && NF >= 3 { print dll, $3 }' <<<"$tables" | sort)
+exports=$(awk '
+  /^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
+  on && /^[[:space:]]*$/ { on = 0 }
+  on && /^\t\[/ { print $NF }' <<<"$tables")
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+[ "$exports" = "mexFunction" ] || fail "exports are not exactly mexFunction: $(echo $exports)"
+
+host_imports=$(grep -E '^(libmx|libmex)\.dll ' <<<"$imports" || true)
+if [ "$host_imports" != "$(sort <<<"$expected_host_imports")" ]; then
+  fail "imports from libmx.dll/libmex.dll differ from the expected ones (< expected, > found):"
+  diff <(sort <<<"$expected_host_imports") <(echo "$host_imports") || true
+fi
+
+for dll in $(awk '{print $1}' <<<"$imports" | sort -u); do
+  case "$dll" in libmx.dll | libmex.dll) continue ;; esac
+  grep -qiw -- "$dll" <<<"$system_dlls" || fail "imports from $dll, which is not a system DLL"
+done
+
+grep -qx 'msvcrt.dll rand' <<<"$imports" || fail "rand is not imported from msvcrt.dll"
+formatting=$(grep -E '^msvcrt\.dll (_?v?sn?printf|_?v?scprintf)$' <<<"$imports" || true)
+[ -z "$formatting" ] || fail "msvcrt's string formatting is used: $(echo $formatting)"
+
+echo "$module imports:"
+sed 's/^/  /' <<<"$imports" | grep -E '^  lib|rand$' || true
+if [ "$failures" -ne 0 ]; then
+  echo "$failures table checks failed"
+  exit 1
+fi
+echo "tables as expected"

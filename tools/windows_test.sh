@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds pottsAnneal.mexw64, the function for MATLAB on 64-bit Windows, with
+# MinGW-w64, and tests it under Wine against the Linux build of the same
+# sources (tests/windows):
+#
+#   bash tools/windows_test.sh               build the module and run the tests
+#   bash tools/windows_test.sh --build-only  build build-windows/mingw/pottsAnneal.mexw64
+#
+# Installs the cross-compiler and Wine from the Debian archive when missing.
+# Wine runs console programs without a display; its prefix lives in the build
+# directory and is made on the first run (about 20 s).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install_deps.sh build-essential cmake g++-mingw-w64-x86-64 mingw-w64-tools wine64
+
+out=build-windows
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S mex/windows -B "$out/mingw" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
+cmake --build "$out/mingw" -j "$jobs"
+echo "built $out/mingw/pottsAnneal.mexw64"
+[ "${1:-}" = --build-only ] && exit 0
+
+# Debian installs the 64-bit loader off the PATH.
+wine=$(command -v wine64 || dpkg -L wine64 2>/dev/null | grep -m 1 '/wine64$' || true)
+if [ ! -x "$wine" ]; then
+  echo "wine64 not found: install the package wine64" >&2
+  exit 1
+fi
+
+# No Mono or Gecko: the first start would otherwise offer to download them.
+export WINEPREFIX="$PWD/$out/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "making the Wine prefix $WINEPREFIX (once, about 20 s)"
+  "$wine" wineboot --init >"$out/wineboot.log" 2>&1 || {
+    cat "$out/wineboot.log" >&2
+    exit 1
+  }
+fi
+
+cmake -S tests/windows -B "$out/linux" -DPOTTS_WINDOWS_BUILD_DIR="$PWD/$out/mingw" \
+  -DPOTTS_WINE="$wine" -DPOTTS_WINEPREFIX="$WINEPREFIX"
+cmake --build "$out/linux" -j "$jobs"
+status=0
+ctest --test-dir "$out/linux" --output-on-failure -j "$jobs" || status=$?
+
+# Let the prefix's server finish writing and leave nothing running.
+wineserver="$(dirname "$wine")/wineserver"
+[ -x "$wineserver" ] && "$wineserver" -w
+exit "$status"
