@@ -26,3 +26,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # The gateway's libFuzzer target (clang, AddressSanitizer, UBSan) for a bounded time.
 bash tests/fuzz/run_fuzz.sh build-fuzz 25
+
+# The Windows module, cross-built with MinGW-w64 and tested under Wine.
+bash tools/windows_test.sh
