@@ -172,7 +172,8 @@ std::int32_t toCount(mwSize value, Source source) {
 template <class T, class Store>
 void storeEach(const void* data, std::size_t count, Store& store) {
   const T* values = static_cast<const T*>(data);
-  for (std::size_t k = 0; k < count; ++k) store(static_cast<std::int32_t>(k), static_cast<double>(values[k]));
+  for (std::size_t k = 0; k < count; ++k)
+    store(static_cast<std::int32_t>(k), static_cast<double>(values[k]));
 }
 
 // Calls store(k, value) for k = 0 .. count - 1 with the array's values in
