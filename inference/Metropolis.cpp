@@ -1,11 +1,10 @@
 #include "inference/Metropolis.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <type_traits>
 
-#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
-#include <xmmintrin.h>
-#endif
+#include "inference/prefetch.h"
 
 namespace potts {
 
@@ -27,7 +26,7 @@ std::int32_t scanIndex(const double* probs, std::int32_t count, double u) {
 // floor((a * 32768 + b) * num_nodes / 2^30), exact in 64-bit integers, which
 // reaches every node of a model of up to 2^30 nodes, the first (a = b = 0)
 // and the last (a = b = 32767) included.
-std::int32_t nodeFromTwoValues(std::int32_t a, std::int32_t b, std::int32_t num_nodes) {
+inline std::int32_t nodeFromTwoValues(std::int32_t a, std::int32_t b, std::int32_t num_nodes) {
   const std::uint64_t combined = (static_cast<std::uint64_t>(a) << 15) | static_cast<std::uint64_t>(b);
   return static_cast<std::int32_t>((combined * static_cast<std::uint64_t>(num_nodes)) >> 30);
 }
@@ -36,6 +35,17 @@ std::int32_t nodeFromTwoValues(std::int32_t a, std::int32_t b, std::int32_t num_
 void writeProposal(RowView<double> proposal, std::int32_t c) {
   std::fill(proposal.begin(), proposal.end(), 1.0 / (static_cast<double>(proposal.size()) - 1.0));
   proposal[c] = 0.0;
+}
+
+// The node of the step whose draws start `jump` values after
+// `generator_state`.
+inline std::int32_t nodeAfter(const GeneratorJump& jump, std::uint32_t generator_state,
+                       const std::vector<std::uint16_t>& node_table, std::int32_t num_nodes) {
+  std::uint32_t ahead = jump.apply(generator_state);
+  const std::int32_t a = advanceGeneratorState(ahead);
+  if (!node_table.empty()) return node_table[static_cast<std::size_t>(a)];
+  const std::int32_t b = advanceGeneratorState(ahead);
+  return nodeFromTwoValues(a, b, num_nodes);
 }
 
 // Draws through generatorValue(): the run-time's rand(), or a test script.
@@ -50,26 +60,31 @@ struct LocalDraws {
   std::int32_t next() { return advanceGeneratorState(state); }
 };
 
-inline void prefetch(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
-  _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
-#else
-  (void)address;
-#endif
+// The first and the last cache line of `count` entries from `first`: the
+// whole of a row of up to two lines, which a row of a few entries can
+// straddle.
+template <class T>
+void prefetchSpan(const T* first, std::size_t count) {
+  if (count == 0) return;
+  prefetch(first);
+  const T* last = first + (count - 1);
+  if (reinterpret_cast<std::uintptr_t>(last) / 64 != reinterpret_cast<std::uintptr_t>(first) / 64)
+    prefetch(last);
 }
 
 // How many steps ahead each stage of a step's data is prefetched: first the
 // node's row offsets, then (once they have arrived) its rows, then (once the
-// neighbour list has arrived) its neighbours' labels.
-constexpr std::uint32_t kOffsetsAhead = 6;
-constexpr std::uint32_t kRowsAhead = 4;
-constexpr std::uint32_t kLabelsAhead = 2;
+// neighbour list has arrived) its neighbours' labels. A step of a large
+// model takes about as long as a miss to memory, so one step between stages
+// lets each stage's lines arrive; longer distances measured no faster.
+constexpr std::uint32_t kOffsetsAhead = 3;
+constexpr std::uint32_t kRowsAhead = 2;
+constexpr std::uint32_t kLabelsAhead = 1;
 // Neighbours whose labels are prefetched; a hub's long list is read as it comes.
 constexpr std::int32_t kMaxPrefetchedNeighbours = 8;
-// Below this many nodes the data of a step stay in the caches.
-constexpr std::int32_t kPrefetchFromNodes = 1 << 16;
+// Below this many nodes a step's data stay in the nearest caches, and
+// prefetching costs more than it saves (measured).
+constexpr std::int32_t kPrefetchFromNodes = 8192;
 
 }  // namespace
 
@@ -184,14 +199,6 @@ void Metropolis::move(const Model& model, Draws& draws) {
   if (acceptance >= drawFromValue(draws.next())) state[i] = d;
 }
 
-std::int32_t Metropolis::nodeAfter(const GeneratorJump& jump, std::uint32_t generator_state) const {
-  std::uint32_t ahead = jump.apply(generator_state);
-  const std::int32_t a = advanceGeneratorState(ahead);
-  if (!node_table_.empty()) return node_table_[static_cast<std::size_t>(a)];
-  const std::int32_t b = advanceGeneratorState(ahead);
-  return nodeFromTwoValues(a, b, mrf->num_nodes);
-}
-
 template <class Model>
 void Metropolis::prefetchComing(const Model& model, std::uint32_t generator_state) const {
   const AdjacencyList& adj = *model.adj;
@@ -199,20 +206,23 @@ void Metropolis::prefetchComing(const Model& model, std::uint32_t generator_stat
   const std::size_t* value_offsets = value_probs.offsets()->data();
   const std::size_t* local_offsets = model.local.offsets()->data();
 
-  const std::int32_t far = nodeAfter(to_offsets_step_, generator_state);
-  prefetch(adj_offsets + far);
-  prefetch(value_offsets + far);
-  prefetch(local_offsets + far);
+  const std::int32_t far = nodeAfter(to_offsets_step_, generator_state, node_table_, model.num_nodes);
+  prefetchSpan(adj_offsets + far, 2);
+  prefetchSpan(value_offsets + far, 2);
+  if (local_offsets != value_offsets) prefetchSpan(local_offsets + far, 2);
 
-  const std::int32_t middle = nodeAfter(to_rows_step_, generator_state);
+  const std::int32_t middle = nodeAfter(to_rows_step_, generator_state, node_table_, model.num_nodes);
   const std::size_t adj_start = adj_offsets[middle];
-  prefetch(adj.data() + adj_start);
-  if constexpr (std::is_same_v<Model, PottsMRF>) prefetch(model.lambda.data() + adj_start);
-  prefetch(model.local.data() + local_offsets[middle]);
-  prefetch(value_probs.data() + value_offsets[middle]);
+  const std::size_t degree = adj_offsets[middle + 1] - adj_start;
+  prefetchSpan(adj.data() + adj_start, degree);
+  if constexpr (std::is_same_v<Model, PottsMRF>) prefetchSpan(model.lambda.data() + adj_start, degree);
+  const std::size_t value_start = value_offsets[middle];
+  const std::size_t values = value_offsets[middle + 1] - value_start;
+  prefetchSpan(model.local.data() + local_offsets[middle], values);
+  prefetchSpan(value_probs.data() + value_start, values);
   prefetch(state.data() + middle);
 
-  const std::int32_t near = nodeAfter(to_labels_step_, generator_state);
+  const std::int32_t near = nodeAfter(to_labels_step_, generator_state, node_table_, model.num_nodes);
   const auto neighbours = adj[near];
   const std::int32_t count = std::min(neighbours.size(), kMaxPrefetchedNeighbours);
   for (std::int32_t p = 0; p < count; ++p) prefetch(state.data() + neighbours[p]);

@@ -74,7 +74,6 @@ class Metropolis : public MonteCarlo {
   void move(const Model& model, Draws& draws);
   template <class Model>
   void prefetchComing(const Model& model, std::uint32_t generator_state) const;
-  std::int32_t nodeAfter(const GeneratorJump& jump, std::uint32_t generator_state) const;
 
   // Set when the model is a PottsMRF: its pair terms, called directly.
   const PottsMRF* potts_;
