@@ -46,20 +46,25 @@ if ~newerThan([sources, headers], module)
 end
 
 include = ['-I' root];
+% GCC's GNU unique symbols would keep the module loaded after
+% "clear pottsAnneal", so that the next call would not start the random
+% sequence afresh. macOS's clang has none, and no such flag.
+gccflags = '-std=c++17 -ffp-contract=off';
+if ~ismac()
+  gccflags = [gccflags ' -fno-gnu-unique'];
+end
 if exist('OCTAVE_VERSION', 'builtin')
   % Octave's mex is mkoctfile --mex, which takes its compiler flags from
-  % the environment. -fno-gnu-unique lets "clear pottsAnneal" unload the
-  % module, so that the next call starts the random sequence afresh.
-  flags = strtrim(mkoctfile('-p', 'CXXFLAGS'));
+  % the environment.
   old = getenv('CXXFLAGS');
-  setenv('CXXFLAGS', [flags ' -std=c++17 -ffp-contract=off -fno-gnu-unique']);
+  setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' ' gccflags]);
   cleanup = onCleanup(@() setenv('CXXFLAGS', old));
   mex(include, '-o', module, sources{:});
 else
   if ispc && isMsvc()
     cxxflags = 'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise';
   else
-    cxxflags = 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fno-gnu-unique';
+    cxxflags = ['CXXFLAGS=$CXXFLAGS ' gccflags];
   end
   mex('-compatibleArrayDims', include, cxxflags, '-output', 'pottsAnneal', ...
       '-outdir', outdir, sources{:});
