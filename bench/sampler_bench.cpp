@@ -177,6 +177,7 @@ class FlatChain {
     local_.assign(model.local.data(), model.local.data() + model.local.numEntries());
     proposals_.assign(local_.size(), 0.0);
     const std::uint32_t draws = num_nodes_ > 32768 ? 4 : 3;
+    to_table_ = generatorJump(4 * draws);
     to_offsets_ = generatorJump(3 * draws);
     to_rows_ = generatorJump(2 * draws);
     to_labels_ = generatorJump(1 * draws);
@@ -227,6 +228,10 @@ class FlatChain {
   }
 
   void prefetchComing() const {
+    if (!table_.empty()) {
+      std::uint32_t ahead = to_table_.apply(generator);
+      prefetch(table_.data() + advanceGeneratorState(ahead));
+    }
     std::uint32_t far = to_offsets_.apply(generator);
     const std::int32_t f = nodeFrom(far);
     prefetchRow(offsets_.data() + f, 2);
@@ -292,7 +297,7 @@ class FlatChain {
   std::vector<double> local_;
   std::vector<double> proposals_;
   std::vector<std::uint16_t> table_;
-  GeneratorJump to_offsets_{}, to_rows_{}, to_labels_{};
+  GeneratorJump to_table_{}, to_offsets_{}, to_rows_{}, to_labels_{};
 };
 
 // Args: side, labels. Prefetches by the sampler's rule.

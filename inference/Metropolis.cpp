@@ -94,6 +94,7 @@ Metropolis::Metropolis(MRF* mrf, const Labelling& initial)
       potts_(dynamic_cast<const PottsMRF*>(mrf)) {
   const std::int32_t num_nodes = mrf->num_nodes;
   const std::uint32_t draws_per_step = num_nodes > kSingleValueNodeDrawLimit ? 4 : 3;
+  to_table_step_ = generatorJump((kOffsetsAhead + 1) * draws_per_step);
   to_offsets_step_ = generatorJump(kOffsetsAhead * draws_per_step);
   to_rows_step_ = generatorJump(kRowsAhead * draws_per_step);
   to_labels_step_ = generatorJump(kLabelsAhead * draws_per_step);
@@ -205,6 +206,13 @@ void Metropolis::prefetchComing(const Model& model, std::uint32_t generator_stat
   const std::size_t* adj_offsets = adj.offsets()->data();
   const std::size_t* value_offsets = value_probs.offsets()->data();
   const std::size_t* local_offsets = model.local.offsets()->data();
+
+  if (!node_table_.empty()) {
+    // The table is larger than the nearest cache: its entry for a coming
+    // step is fetched before the stages below look it up.
+    std::uint32_t ahead = to_table_step_.apply(generator_state);
+    prefetch(node_table_.data() + advanceGeneratorState(ahead));
+  }
 
   const std::int32_t far = nodeAfter(to_offsets_step_, generator_state, node_table_, model.num_nodes);
   prefetchSpan(adj_offsets + far, 2);

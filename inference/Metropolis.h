@@ -80,7 +80,7 @@ class Metropolis : public MonteCarlo {
   // Generator value -> node, for models of 1 .. kSingleValueNodeDrawLimit nodes.
   std::vector<std::uint16_t> node_table_;
   // Generator jumps to the node draw of the steps whose data are prefetched.
-  GeneratorJump to_labels_step_, to_rows_step_, to_offsets_step_;
+  GeneratorJump to_labels_step_, to_rows_step_, to_offsets_step_, to_table_step_;
 };
 
 }  // namespace potts
