@@ -133,26 +133,25 @@ void Metropolis::getState(Labelling& out) const { out.assign(state.begin(), stat
 
 void Metropolis::step() {
   if (mrf->num_nodes <= 0) return;
+  std::uint32_t* own = ownGeneratorState();
   // The Potts model only while mrf still points at it.
-  const PottsMRF* potts = potts_ != nullptr && static_cast<const MRF*>(potts_) == mrf ? potts_ : nullptr;
-  if (std::uint32_t* own = ownGeneratorState()) {
+  if (potts_ != nullptr && static_cast<const MRF*>(potts_) == mrf) {
+    if (own == nullptr) {
+      SharedDraws draws;
+      move(*potts_, draws);
+      return;
+    }
+    if (prefetching) prefetchComing(*potts_, *own);
     LocalDraws draws{*own};
-    if (potts != nullptr) {
-      if (prefetching) prefetchComing(*potts, draws.state);
-      move(*potts, draws);
-    } else {
-      if (prefetching) prefetchComing(*mrf, draws.state);
-      move(*mrf, draws);
-    }
+    move(*potts_, draws);
     *own = draws.state;
-  } else {
-    SharedDraws draws;
-    if (potts != nullptr) {
-      move(*potts, draws);
-    } else {
-      move(*mrf, draws);
-    }
+    return;
   }
+  // Another model's pair terms are code of its own, which might draw too:
+  // its steps draw through the generator itself.
+  if (own != nullptr && prefetching) prefetchComing(*mrf, *own);
+  SharedDraws draws;
+  move(*mrf, draws);
 }
 
 template <class Model, class Draws>

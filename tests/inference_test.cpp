@@ -568,7 +568,8 @@ Run runChain(MRF& model, StepKind kind, std::int32_t steps) {
     kind == StepKind::Reference ? sampler.referenceStep() : sampler.step();
   }
   const std::size_t draws_per_step = model.num_nodes > 32768 ? 4 : 3;
-  if (counter) {
+  const auto* forwarding = dynamic_cast<const ForwardingMRF*>(&model);
+  if (counter && !(forwarding != nullptr && forwarding->drawing)) {
     EXPECT_EQ(counter->draws(), draws_per_step * static_cast<std::size_t>(steps));
   }
   counter.reset();
@@ -603,6 +604,8 @@ TEST(FastStep, MakesTheSameMovesWithTheSameDrawsAsThePlainStep) {
     expectSameRuns(m.model, 50000, "grid, 2 to 8 labels");
     ForwardingMRF generic(m.model);
     expectSameRuns(generic, 20000, "grid, 2 to 8 labels, generic model");
+    generic.drawing = true;
+    expectSameRuns(generic, 20000, "grid, 2 to 8 labels, generic model that draws");
   }
   {
     // A hub joined to every node, a pendant chain, an isolated node, a node
