@@ -29,7 +29,8 @@ function varargout = pottsAnneal(varargin)
 %                   []) sets every weight to 1, with a warning.
 %     local         1 x num_nodes cell array; local{i} is a column vector
 %                   of node i's local potentials, one per label (at least
-%                   two labels). Potentials are >= 0; 0 forbids a label.
+%                   two labels). Potentials are >= 0; 0 all but forbids
+%                   a label (a move there is accepted once in 32768).
 %     temp          1 x S row vector of stage temperatures. Values below
 %                   0.01 are raised to 0.01, with a warning.
 %     burning_time  1 x S row vector: the number of sampler steps of each
