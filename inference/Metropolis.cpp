@@ -40,7 +40,8 @@ void writeProposal(RowView<double> proposal, std::int32_t c) {
 // The node of the step whose draws start `jump` values after
 // `generator_state`.
 inline std::int32_t nodeAfter(const GeneratorJump& jump, std::uint32_t generator_state,
-                       const std::vector<std::uint16_t>& node_table, std::int32_t num_nodes) {
+                              const std::vector<std::uint16_t>& node_table,
+                              std::int32_t num_nodes) {
   std::uint32_t ahead = jump.apply(generator_state);
   const std::int32_t a = advanceGeneratorState(ahead);
   if (!node_table.empty()) return node_table[static_cast<std::size_t>(a)];
@@ -104,7 +105,8 @@ Metropolis::Metropolis(MRF* mrf, const Labelling& initial)
   // value, in one merged pass. It is exact: the running sums are formed
   // here by the same additions in the same order as in the scan, so they
   // are the same doubles; and the draws are formed by the same expression.
-  // The entries are not negative, so the running sums never decrease, and
+  // The entries (1 / num_nodes) are not negative, so the running sums never
+  // decrease (a rounded sum of s and a non-negative p is not below s), and
   // neither do the draws as the value grows; hence the first sum above a
   // draw lies at or after the first sum above any smaller draw, and one
   // forward pass over both finds it for every value. A value whose draw no
@@ -156,6 +158,9 @@ void Metropolis::step() {
 
 template <class Model, class Draws>
 void Metropolis::move(const Model& model, Draws& draws) {
+  // The node: up to 32768 nodes the one that sampleIndex over node_probs
+  // picks for the generator value, read off the table; beyond, from two
+  // values (nodeFromTwoValues).
   std::int32_t i;
   if (node_table_.empty()) {
     const std::int32_t a = draws.next();
