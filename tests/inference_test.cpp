@@ -473,18 +473,19 @@ TEST(NodeDraw, TableMatchesTheLinearScanForEveryGeneratorValue) {
         ADD_FAILURE() << n << " nodes, value " << value << ": table "
                       << sampler.nodeForValue(value) << ", scan " << scanned;
     };
-    if (n <= 1000) {
-      // The scan itself, value by value.
-      for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
-        ScriptedGenerator script({value});
-        const std::int32_t scanned = Metropolis::sampleIndex(probs, n);
-        if (sampler.nodeForValue(value) != scanned) mismatch(value, scanned);
-      }
-    } else {
-      // Too slow value by value: the scan's result is instead checked
-      // against its definition on the running sums, which do not decrease,
-      // so that a sum above the draw with the one before it not above is
-      // the first such sum.
+    // The scan itself: every value on the smaller models, and on the larger
+    // ones every 61st value and the last hundred (where the running sums
+    // reach the largest draws and the scan falls through).
+    for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
+      if (n > 1000 && value % 61 != 0 && value < kGeneratorValueCount - 100) continue;
+      ScriptedGenerator script({value});
+      const std::int32_t scanned = Metropolis::sampleIndex(probs, n);
+      if (sampler.nodeForValue(value) != scanned) mismatch(value, scanned);
+    }
+    if (n > 1000) {
+      // The other values, against the scan's definition on the running
+      // sums, formed as the scan forms them. They do not decrease, so a sum
+      // above the draw with the one before it not above is the first such.
       std::vector<double> sums(n);
       double sum = 0.0;
       for (std::int32_t node = 0; node < n; ++node) sums[node] = sum += probs[node];
