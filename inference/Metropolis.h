@@ -65,8 +65,10 @@ class Metropolis : public MonteCarlo {
   // node_probs picks for that draw.
   std::int32_t nodeForValue(std::int32_t value) const { return node_table_[value]; }
 
-  // Whether step() prefetches the data of coming steps. On by default for
-  // models too large for the caches; it never changes a result.
+  // Whether step() prefetches the data of coming steps (only with the own
+  // generator, whose state can be read ahead). On by default from 8192
+  // nodes, where a step's data leave the nearest caches; it never changes a
+  // result.
   bool prefetching;
 
  private:
