@@ -176,12 +176,12 @@ class FlatChain {
     value_offsets_.assign(model.local.offsets()->begin(), model.local.offsets()->end());
     local_.assign(model.local.data(), model.local.data() + model.local.numEntries());
     proposals_.assign(local_.size(), 0.0);
-    const std::uint32_t draws = num_nodes_ > 32768 ? 4 : 3;
+    const std::uint32_t draws = num_nodes_ > Metropolis::kSingleValueNodeDrawLimit ? 4 : 3;
     to_table_ = generatorJump(4 * draws);
     to_offsets_ = generatorJump(3 * draws);
     to_rows_ = generatorJump(2 * draws);
     to_labels_ = generatorJump(1 * draws);
-    if (num_nodes_ <= 32768) {
+    if (num_nodes_ <= Metropolis::kSingleValueNodeDrawLimit) {
       // Uniform node_probs: the table from the same merged pass.
       table_.resize(32768);
       const double share = 1.0 / num_nodes_;

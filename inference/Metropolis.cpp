@@ -22,7 +22,8 @@ std::int32_t scanIndex(const double* probs, std::int32_t count, double u) {
 
 // A single 15-bit generator value tells apart only 32768 nodes, so on a
 // larger model most nodes would never be resampled and would keep their
-// random start. There the node comes from two values, a then b: node
+// random start (and at exactly 32768 nodes the last one, see
+// kSingleValueNodeDrawLimit). From 32768 nodes on, the node comes from two values, a then b: node
 // floor((a * 32768 + b) * num_nodes / 2^30), exact in 64-bit integers, which
 // reaches every node of a model of up to 2^30 nodes, the first (a = b = 0)
 // and the last (a = b = 32767) included.
@@ -158,9 +159,9 @@ void Metropolis::step() {
 
 template <class Model, class Draws>
 void Metropolis::move(const Model& model, Draws& draws) {
-  // The node: up to 32768 nodes the one that sampleIndex over node_probs
-  // picks for the generator value, read off the table; beyond, from two
-  // values (nodeFromTwoValues).
+  // The node: below 32768 nodes the one that sampleIndex over node_probs
+  // picks for the generator value, read off the table; from 32768 on, from
+  // two values (nodeFromTwoValues).
   std::int32_t i;
   if (node_table_.empty()) {
     const std::int32_t a = draws.next();

@@ -6,7 +6,7 @@
 // the proposed and the current label, at the model's current temperature.
 //
 // Draws: every step takes three generator values, in the order node, value,
-// acceptance; on a model of more than 32768 nodes it takes four (two for the
+// acceptance; on a model of 32768 nodes or more it takes four (two for the
 // node). A model without nodes takes none and nothing changes.
 //
 //   potts::Metropolis sampler(&model, start);
@@ -58,7 +58,11 @@ class Metropolis : public MonteCarlo {
   static std::int32_t sampleIndex(const double* probs, std::int32_t count);
 
   // Largest model whose node is drawn from a single generator value.
-  static constexpr std::int32_t kSingleValueNodeDrawLimit = kGeneratorValueCount;
+  // At 32768 nodes a single value would already miss one: the running sums
+  // are then exactly (n + 1) / 32768, the draw 1.0 reaches the total 1.0
+  // without exceeding it and falls through to node 0, and no other value
+  // lands on the last node, which would keep its random start for ever.
+  static constexpr std::int32_t kSingleValueNodeDrawLimit = kGeneratorMax;
 
   // The node that step() draws for generator value `value` on a model of at
   // most kSingleValueNodeDrawLimit nodes: the one that sampleIndex over

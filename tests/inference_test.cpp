@@ -463,7 +463,7 @@ TEST(Metropolis, VisitFrequenciesApproachTheExactDistribution) {
 // ------------------------------------------------------- the fast node draw
 
 TEST(NodeDraw, TableMatchesTheLinearScanForEveryGeneratorValue) {
-  for (const std::int32_t n : {1, 3, 4, 7, 1000, 32761, 32768}) {
+  for (const std::int32_t n : {1, 3, 4, 7, 1000, 32761, 32767}) {
     TestModel m(testing::isolatedNodes(n), std::vector<std::int32_t>(n, 2));
     const Metropolis sampler(&m.model, Labelling(n, 0));
     const double* probs = sampler.node_probs.data();
@@ -510,7 +510,7 @@ std::uint64_t firstValueOfNode(std::int64_t m, std::int64_t n) {
 }
 
 TEST(NodeDraw, PastTheSingleValueLimitTwoValuesReachEveryNode) {
-  for (const std::int32_t n : {32769, 40000, 65536 + 77}) {
+  for (const std::int32_t n : {32768, 32769, 40000, 65536 + 77}) {
     TestModel m(testing::isolatedNodes(n), std::vector<std::int32_t>(n, 2));
     Metropolis sampler(&m.model, Labelling(n, 0));
     // Every proposal is accepted (ratio 1) and flips its node: the step
@@ -568,7 +568,7 @@ Run runChain(MRF& model, StepKind kind, std::int32_t steps) {
     if (s % temperature_period == 0) model.setTemperature(s % (3 * temperature_period) == 0 ? 2.0 : 0.3);
     kind == StepKind::Reference ? sampler.referenceStep() : sampler.step();
   }
-  const std::size_t draws_per_step = model.num_nodes > 32768 ? 4 : 3;
+  const std::size_t draws_per_step = model.num_nodes > Metropolis::kSingleValueNodeDrawLimit ? 4 : 3;
   const auto* forwarding = dynamic_cast<const ForwardingMRF*>(&model);
   if (counter && !(forwarding != nullptr && forwarding->drawing)) {
     EXPECT_EQ(counter->draws(), draws_per_step * static_cast<std::size_t>(steps));
