@@ -62,7 +62,8 @@ function varargout = pottsAnneal(varargin)
 %   its sequence, so repeated calls differ. On Linux and macOS it belongs to
 %   the loaded module: after "clear pottsAnneal" (or in a new session) the
 %   sequence starts again from the beginning, and the same calls give the
-%   same results. On Windows it is the C run-time's rand().
+%   same results. On Windows it is the C run-time's rand(), whose state
+%   the module does not own: there "clear" does not restart it.
 %
 %   Warnings:
 %     lambda must be a cell array in size: 1x(num_nodes)
