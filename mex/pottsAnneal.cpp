@@ -266,7 +266,7 @@ void readLambda(const mxArray* lambda, PottsMRF& model) {
   model.initLambda();
   const Shape whole = shapeOf(lambda);
   if (!whole.isRow() || !hasColumns(whole, model.num_nodes) || !mxIsCell(lambda)) {
-    mexWarnMsgTxt(kLambdaDefaultWarning);
+    potts::hostServices().warning(kLambdaDefaultWarning);
     double* weight = model.lambda.data();
     for (std::size_t n = 0; n < model.lambda.numEntries(); ++n) weight[n] = 1.0;
     return;
@@ -350,14 +350,18 @@ void runCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 void keepMessage(const char* text) { std::snprintf(error_message, sizeof error_message, "%s", text); }
 
 // Runs the call with the core's warnings and printed lines going to the host.
-// Returns false, with the message in error_message, when it failed; by then
-// everything the call built has been released.
-bool runGuarded(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) noexcept {
+// Returns false when it failed; by then everything the call built has been
+// released, and either error_message holds the message or `host_ended` the
+// exception with which the host itself ended the call.
+bool runGuarded(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
+                std::exception_ptr& host_ended) noexcept {
   try {
     potts::MexHostServices services;
     potts::ScopedHostServices installed(services);
     runCall(nlhs, plhs, nrhs, prhs);
     return true;
+  } catch (const potts::HostEndedCall& ended) {
+    host_ended = ended.raised;
   } catch (const ArgumentError& error) {
     keepMessage(error.text);
   } catch (const std::bad_alloc&) {
@@ -373,5 +377,10 @@ bool runGuarded(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) noex
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (!runGuarded(nlhs, plhs, nrhs, prhs)) mexErrMsgTxt(error_message);
+  std::exception_ptr host_ended;
+  if (runGuarded(nlhs, plhs, nrhs, prhs, host_ended)) return;
+  // A warning turned into an error ends the call the host's own way, with
+  // the host's own message: its exception goes back to it as it came.
+  if (host_ended) std::rethrow_exception(host_ended);
+  mexErrMsgTxt(error_message);
 }

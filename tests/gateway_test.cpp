@@ -511,6 +511,35 @@ TEST(GatewayArguments, TheLambdaWarningComesBeforeATempError) {
   EXPECT_EQ(result.events[1].text, kTempMessage);
 }
 
+// A user who turned warnings into errors gets the warning's own text as the
+// error, passed on from the host, not a failure of the module.
+TEST(GatewayArguments, AWarningTurnedIntoAnErrorEndsTheCallWithItsText) {
+  struct Row {
+    const char* name;
+    std::function<void(Args&)> change;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"lambda default", [](Args& a) { a.lambda = testhost::doubles({0, 0}, {}); }, kLambdaWarning},
+      {"temperature clamp", [](Args& a) { a.temp = rowVector({0.001}); }, kClampWarning},
+  };
+  testhost::setWarningsAreErrors(true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Args args = chain();
+    row.change(args);
+    const CallResult result = run(args);
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.error, row.message);
+    EXPECT_EQ(result.printed(), "");
+    EXPECT_EQ(result.arrays_discarded, 0u);
+  }
+  testhost::setWarningsAreErrors(false);
+  // The next call is an ordinary one again.
+  const CallResult after = run(chain());
+  EXPECT_FALSE(after.failed()) << after.error;
+}
+
 // Values at the edge of what the checks let through keep their meaning.
 TEST(GatewayArguments, BoundaryValuesPass) {
   struct Row {

@@ -14,6 +14,7 @@ namespace {
 std::vector<Event> event_log;
 int error_calls = 0;
 ErrorObserver error_observer = nullptr;
+bool warnings_are_errors = false;
 
 }  // namespace
 
@@ -28,6 +29,8 @@ int errorCalls() { return error_calls; }
 
 void setErrorObserver(ErrorObserver observer) { error_observer = observer; }
 
+void setWarningsAreErrors(bool on) { warnings_are_errors = on; }
+
 }  // namespace testhost
 
 void mexErrMsgTxt(const char* message) {
@@ -41,6 +44,12 @@ void mexErrMsgTxt(const char* message) {
 
 void mexWarnMsgTxt(const char* message) {
   if (message == nullptr) testhost::misuse("mexWarnMsgTxt without a message");
+  if (testhost::warnings_are_errors) {
+    // As the host does for a user who turned warnings into errors: the
+    // warning ends the call with its own text.
+    testhost::event_log.push_back({testhost::Event::Kind::Error, message});
+    throw testhost::HostError{message};
+  }
   testhost::event_log.push_back({testhost::Event::Kind::Warning, message});
 }
 

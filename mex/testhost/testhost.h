@@ -112,6 +112,10 @@ CallResult call(MexFunction entry, int nlhs, const std::vector<const mxArray*>& 
 using ErrorObserver = void (*)(const char* message);
 void setErrorObserver(ErrorObserver observer);
 
+// While on, the warning service ends the call as the error service does, with
+// the warning's text (a user's warnings turned into errors). Off by default.
+void setWarningsAreErrors(bool on);
+
 // The exception with which the error service ends a call. Deliberately not a
 // std::exception, so that only a catch (...) could swallow it.
 struct HostError {

@@ -105,6 +105,22 @@ lastwarn('');
 callCaptured(chain{:}, 1, 5);
 expectEqual(lastwarn(), '', 'no warning for good arguments');
 
+% Warnings turned into errors (they have no identifier): the call ends with
+% the warning's own text, as Octave raises it, and the next call is fine.
+warning('error', '');
+turned = {{chain{1}, [], chain{3}, 1, 5}, lambda_warning; ...
+          {chain{:}, 0.001, 5}, regexprep(clamp_warning, '\n$', '')};
+for k = 1:rows(turned)
+  try
+    pottsAnneal(turned{k, 1}{:});
+    expect(false, 'warning as error %d: no error', k);
+  catch err
+    expectEqual(err.message, turned{k, 2}, sprintf('warning as error %d: its text', k));
+  end
+end
+warning('on', '');
+expect(isequal(size(pottsAnneal(chain{:}, 1, 5)), [1 3]), 'after warnings as errors: a call works');
+
 % --- Errors: the documented ones, and those for values the run cannot use.
 a = chain{1}; l = chain{2}; c = chain{3};
 nl = sprintf('\n');
