@@ -25,14 +25,16 @@ if ~exist(outdir, 'dir')
   mkdir(outdir);
 end
 
-% The gateway, its host services, and the core (model, sampler, run).
-sources = [fullfile(root, 'mex', {'pottsAnneal.cpp', 'mex_host_services.cpp', ...
-                                  'host_services.cpp', 'anneal.cpp'}), ...
-           sourcesIn(fullfile(root, 'model'), '*.cpp'), ...
-           sourcesIn(fullfile(root, 'inference'), '*.cpp')];
-headers = [sourcesIn(fullfile(root, 'mex'), '*.h'), ...
-           sourcesIn(fullfile(root, 'model'), '*.h'), ...
-           sourcesIn(fullfile(root, 'inference'), '*.h')];
+% The gateway with its host services, and the core: the run, the sampler,
+% the model, and beneath them the host-services interface and the random
+% source.
+core = {'run', 'inference', 'model', 'common'};
+sources = fullfile(root, 'mex', {'pottsAnneal.cpp', 'mex_host_services.cpp'});
+headers = sourcesIn(fullfile(root, 'mex'), '*.h');
+for k = 1:numel(core)
+  sources = [sources, sourcesIn(fullfile(root, core{k}), '*.cpp')];
+  headers = [headers, sourcesIn(fullfile(root, core{k}), '*.h')];
+end
 
 module = fullfile(outdir, ['pottsAnneal.' mexext()]);
 helpFile = fullfile(root, 'mex', 'pottsAnneal.m');

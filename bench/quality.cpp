@@ -24,9 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "mex/anneal.h"
-#include "mex/host_services.h"
+#include "common/host_services.h"
 #include "model/PottsMRF.h"
+#include "recording_host_services.h"
+#include "run/anneal.h"
 #include "model/types.h"
 
 namespace {
@@ -187,7 +188,10 @@ AnnealOutcome annealInstance(const Instance& instance, std::int32_t sweeps) {
   potts::SilentHostServices silent;
   potts::ScopedHostServices quiet(silent);
   const auto start = std::chrono::steady_clock::now();
-  potts::AnnealResult result = potts::anneal(model, temp.data(), burning_time.data(), kStages);
+  // One sequence across the runs, as one loaded module gives.
+  static potts::LcgSource source;
+  potts::AnnealResult result =
+      potts::anneal(model, temp.data(), burning_time.data(), kStages, source);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   return {std::move(result.best), elapsed.count()};
 }

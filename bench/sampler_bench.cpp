@@ -17,17 +17,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "common/host_services.h"
+#include "common/random_source.h"
 #include "inference/Metropolis.h"
 #include "inference/prefetch.h"
-#include "inference/random.h"
-#include "mex/anneal.h"
-#include "mex/host_services.h"
 #include "model/PottsMRF.h"
+#include "recording_host_services.h"
+#include "run/anneal.h"
 
 // ------------------------------------------------------ allocation counting
 
@@ -90,34 +92,63 @@ AdjacencyList gridAdjacency(std::int32_t side) {
 }
 
 // A grid model as the front end fills one: local potentials spread over
-// (0.05, 1] like an image's data term, every weight 1.0.
+// (0.05, 1] like an image's data term; every weight 1.0, or (varied) weights
+// that differ from edge to edge, as contrast-sensitive ones do, the same at
+// both ends of an edge.
 struct GridModel {
-  GridModel(std::int32_t side, std::int32_t labels) : adj(gridAdjacency(side)), model(&adj) {
+  GridModel(std::int32_t side, std::int32_t labels, bool varied = false)
+      : adj(gridAdjacency(side)), model(&adj) {
     model.num_values.assign(static_cast<std::size_t>(model.num_nodes), labels);
     model.initLocal();
     std::uint32_t hash = 12345u;
     double* potential = model.local.data();
     for (std::size_t n = 0; n < model.local.numEntries(); ++n)
-      potential[n] = 0.05 + 0.95 * drawFromValue(advanceGeneratorState(hash));
+      potential[n] = 0.05 + 0.95 * drawFromValue(advanceLcgState(hash));
     model.initLambda();
-    std::fill(model.lambda.data(), model.lambda.data() + model.lambda.numEntries(), 1.0);
+    for (std::int32_t i = 0; i < model.num_nodes; ++i) {
+      const auto neighbours = adj[i];
+      for (std::int32_t k = 0; k < neighbours.size(); ++k) {
+        const std::uint32_t a = static_cast<std::uint32_t>(std::min(i, neighbours[k]));
+        const std::uint32_t b = static_cast<std::uint32_t>(std::max(i, neighbours[k]));
+        model.lambda[i][k] = varied ? 0.2 + static_cast<double>((a * 2654435761u ^ b) % 1000) / 500.0 : 1.0;
+      }
+    }
   }
   AdjacencyList adj;
   PottsMRF model;
 };
 
 // Built once per size, kept for the run: the million-node grids take a while.
-GridModel& gridModel(std::int32_t side, std::int32_t labels) {
-  static std::map<std::pair<std::int32_t, std::int32_t>, std::unique_ptr<GridModel>> models;
-  auto& slot = models[{side, labels}];
-  if (!slot) slot = std::make_unique<GridModel>(side, labels);
+GridModel& gridModel(std::int32_t side, std::int32_t labels, bool varied = false) {
+  static std::map<std::tuple<std::int32_t, std::int32_t, bool>, std::unique_ptr<GridModel>> models;
+  auto& slot = models[{side, labels, varied}];
+  if (!slot) slot = std::make_unique<GridModel>(side, labels, varied);
   return *slot;
 }
 
 Labelling randomStart(std::int32_t num_nodes) {
+  LcgSource source;
   Labelling start(static_cast<std::size_t>(num_nodes));
-  for (auto& label : start) label = uniformDraw() > 0.5 ? 1 : 0;
+  for (auto& label : start) label = source.uniformDraw() > 0.5 ? 1 : 0;
   return start;
+}
+
+// The state after `count` more values of the recurrence, in one affine map:
+// state -> multiplier * state + increment.
+struct LcgJump {
+  std::uint32_t multiplier = 1u;
+  std::uint32_t increment = 0u;
+  std::uint32_t apply(std::uint32_t state) const { return multiplier * state + increment; }
+};
+LcgJump lcgJump(std::uint32_t count) {
+  LcgJump result;
+  LcgJump power{214013u, 2531011u};  // one value
+  for (; count != 0; count >>= 1) {
+    if (count & 1u)
+      result = {power.multiplier * result.multiplier, power.multiplier * result.increment + power.increment};
+    power = {power.multiplier * power.multiplier, power.multiplier * power.increment + power.increment};
+  }
+  return result;
 }
 
 void stepCounters(benchmark::State& state, std::int64_t steps_per_iteration) {
@@ -129,10 +160,11 @@ void stepCounters(benchmark::State& state, std::int64_t steps_per_iteration) {
 // -------------------------------------------------------- the class's step
 
 // The sampler's step. Args: side, labels.
-void stepBenchmark(benchmark::State& state, bool prefetch_off) {
+void stepBenchmark(benchmark::State& state, bool prefetch_off, bool varied = false) {
   GridModel& grid = gridModel(static_cast<std::int32_t>(state.range(0)),
-                              static_cast<std::int32_t>(state.range(1)));
-  Metropolis sampler(&grid.model, randomStart(grid.model.num_nodes));
+                              static_cast<std::int32_t>(state.range(1)), varied);
+  LcgSource source;
+  Metropolis sampler(&grid.model, randomStart(grid.model.num_nodes), source);
   if (prefetch_off) sampler.prefetching = false;
   sampler.burning_time = kStepsPerIteration;
   sampler.burnIn();
@@ -146,12 +178,15 @@ void stepBenchmark(benchmark::State& state, bool prefetch_off) {
 void BM_Step(benchmark::State& state) { stepBenchmark(state, false); }
 // With its prefetching switched off.
 void BM_StepWithoutPrefetch(benchmark::State& state) { stepBenchmark(state, true); }
+// On weights that differ from edge to edge: a table of one factor per entry.
+void BM_StepVariedWeights(benchmark::State& state) { stepBenchmark(state, false, true); }
 
 // The literal step: the node draw scans node_probs from its start.
 void BM_LinearScanStep(benchmark::State& state) {
   GridModel& grid = gridModel(static_cast<std::int32_t>(state.range(0)),
                               static_cast<std::int32_t>(state.range(1)));
-  Metropolis sampler(&grid.model, randomStart(grid.model.num_nodes));
+  LcgSource source;
+  Metropolis sampler(&grid.model, randomStart(grid.model.num_nodes), source);
   constexpr std::int32_t steps = 256;
   for (auto _ : state)
     for (std::int32_t s = 0; s < steps; ++s) sampler.referenceStep();
@@ -177,10 +212,10 @@ class FlatChain {
     local_.assign(model.local.data(), model.local.data() + model.local.numEntries());
     proposals_.assign(local_.size(), 0.0);
     const std::uint32_t draws = num_nodes_ > Metropolis::kSingleValueNodeDrawLimit ? 4 : 3;
-    to_table_ = generatorJump(4 * draws);
-    to_offsets_ = generatorJump(3 * draws);
-    to_rows_ = generatorJump(2 * draws);
-    to_labels_ = generatorJump(1 * draws);
+    to_table_ = lcgJump(4 * draws);
+    to_offsets_ = lcgJump(3 * draws);
+    to_rows_ = lcgJump(2 * draws);
+    to_labels_ = lcgJump(1 * draws);
     if (num_nodes_ <= Metropolis::kSingleValueNodeDrawLimit) {
       // Uniform node_probs: the table from the same merged pass.
       table_.resize(32768);
@@ -208,11 +243,11 @@ class FlatChain {
   const std::vector<std::int32_t>& labels() const { return labels_; }
 
  private:
-  std::int32_t next() { return advanceGeneratorState(generator); }
+  std::int32_t next() { return advanceLcgState(generator); }
   std::int32_t nodeFrom(std::uint32_t& state) const {
-    const std::int32_t a = advanceGeneratorState(state);
+    const std::int32_t a = advanceLcgState(state);
     if (!table_.empty()) return table_[a];
-    const std::int32_t b = advanceGeneratorState(state);
+    const std::int32_t b = advanceLcgState(state);
     return static_cast<std::int32_t>(
         ((static_cast<std::uint64_t>(a) << 15 | static_cast<std::uint64_t>(b)) * num_nodes_) >> 30);
   }
@@ -230,7 +265,7 @@ class FlatChain {
   void prefetchComing() const {
     if (!table_.empty()) {
       std::uint32_t ahead = to_table_.apply(generator);
-      prefetch(table_.data() + advanceGeneratorState(ahead));
+      prefetch(table_.data() + advanceLcgState(ahead));
     }
     std::uint32_t far = to_offsets_.apply(generator);
     const std::int32_t f = nodeFrom(far);
@@ -297,7 +332,7 @@ class FlatChain {
   std::vector<double> local_;
   std::vector<double> proposals_;
   std::vector<std::uint16_t> table_;
-  GeneratorJump to_table_{}, to_offsets_{}, to_rows_{}, to_labels_{};
+  LcgJump to_table_{}, to_offsets_{}, to_rows_{}, to_labels_{};
 };
 
 // Args: side, labels. Prefetches by the sampler's rule.
@@ -309,17 +344,19 @@ void BM_FlatStep(benchmark::State& state) {
   // The baseline must do the same work: same moves as the sampler's.
   {
     FlatChain check(grid.model, start);
-    Metropolis sampler(&grid.model, start);
-    *ownGeneratorState() = check.generator;
+    LcgSource source;
+    source.state = check.generator;
+    Metropolis sampler(&grid.model, start, source);
     sampler.burning_time = 20000;
     sampler.burnIn();
     check.steps(20000);
-    if (check.labels() != sampler.state || check.generator != *ownGeneratorState())
+    if (check.labels() != sampler.state || check.generator != source.state)
       state.SkipWithError("the flat chain's moves differ from the sampler's");
   }
 
   FlatChain chain(grid.model, start);
-  chain.prefetching = Metropolis(&grid.model, start).prefetching;
+  LcgSource unused;
+  chain.prefetching = Metropolis(&grid.model, start, unused).prefetching;
   chain.steps(kStepsPerIteration);
   for (auto _ : state) chain.steps(kStepsPerIteration);
   stepCounters(state, kStepsPerIteration);
@@ -335,7 +372,8 @@ void BM_StageFixedCost(benchmark::State& state) {
   GridModel& grid = gridModel(static_cast<std::int32_t>(state.range(0)),
                               static_cast<std::int32_t>(state.range(1)));
   const std::int32_t n = grid.model.num_nodes;
-  Metropolis sampler(&grid.model, randomStart(n));
+  LcgSource source;
+  Metropolis sampler(&grid.model, randomStart(n), source);
   Labelling current(static_cast<std::size_t>(n)), best(static_cast<std::size_t>(n));
   SilentHostServices silent;
   ScopedHostServices scope(silent);
@@ -370,7 +408,8 @@ void BM_Memory(benchmark::State& state) {
   for (auto _ : state) {
     const std::size_t base = live_bytes;
     peak_bytes = live_bytes;
-    auto grid = std::make_unique<GridModel>(side, labels);
+    // Varied weights: the sampler's largest tables, a pair factor per entry.
+    auto grid = std::make_unique<GridModel>(side, labels, true);
     const std::size_t graph_and_model = live_bytes - base;
     const std::size_t graph = grid->adj.numEntries() * sizeof(std::int32_t) +
                               grid->adj.offsets()->size() * sizeof(std::size_t);
@@ -378,7 +417,11 @@ void BM_Memory(benchmark::State& state) {
     {
       const Labelling start(static_cast<std::size_t>(grid->model.num_nodes), 0);
       const std::size_t before_sampler = live_bytes;
-      Metropolis sampler(&grid->model, start);
+      LcgSource source;
+      Metropolis sampler(&grid->model, start, source);
+      // A sweep at one temperature builds the pair-factor table.
+      sampler.burning_time = grid->model.num_nodes;
+      sampler.burnIn();
       sampler_bytes = live_bytes - before_sampler;
       built_peak = peak_bytes - base - start.size() * sizeof(std::int32_t);
     }
@@ -390,7 +433,8 @@ void BM_Memory(benchmark::State& state) {
     const std::int32_t burning_time[] = {1000, 1000, 1000, 1000};
     const std::size_t before_run = live_bytes;
     peak_bytes = live_bytes;
-    AnnealResult result = anneal(grid->model, temp, burning_time, 4);
+    LcgSource source;
+    AnnealResult result = anneal(grid->model, temp, burning_time, 4, source);
     const std::size_t run_peak = peak_bytes - before_run;
     benchmark::DoNotOptimize(result.best.data());
 
@@ -412,12 +456,14 @@ void BM_RunAllocations(benchmark::State& state) {
   for (std::size_t j = 0; j < temp.size(); ++j) temp[j] = 2.0 / static_cast<double>(j + 1);
   const std::vector<std::int32_t> burning_time(temp.size(), 500);
   double extra = 0.0;
+  LcgSource source;
   for (auto _ : state) {
     std::size_t before = allocations;
-    anneal(grid.model, temp.data(), burning_time.data(), 1);
+    anneal(grid.model, temp.data(), burning_time.data(), 1, source);
     const std::size_t one_stage = allocations - before;
     before = allocations;
-    anneal(grid.model, temp.data(), burning_time.data(), static_cast<std::int32_t>(temp.size()));
+    anneal(grid.model, temp.data(), burning_time.data(), static_cast<std::int32_t>(temp.size()),
+           source);
     extra = static_cast<double>(allocations - before) - static_cast<double>(one_stage);
   }
   grid.model.setTemperature(1.0);
@@ -447,6 +493,9 @@ BENCHMARK(BM_Step)
 BENCHMARK(BM_StepWithoutPrefetch)
     ->ArgNames({"side", "labels"})
     ->Apply([](benchmark::internal::Benchmark* b) { sizes(b, {100, 181, 316, 1000}); });
+BENCHMARK(BM_StepVariedWeights)
+    ->ArgNames({"side", "labels"})
+    ->Apply([](benchmark::internal::Benchmark* b) { sizes(b, kSides); });
 BENCHMARK(BM_FlatStep)
     ->ArgNames({"side", "labels"})
     ->Apply([](benchmark::internal::Benchmark* b) { sizes(b, kSides); });

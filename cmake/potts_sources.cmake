@@ -2,7 +2,8 @@
 # (mex/windows, tests/windows): adds the project's build description without
 # its tests, benchmarks or other hosts, so that its targets (potts_core,
 # potts_testhost, potts_gateway_inprocess) build only when used, and applies
-# its compile options and include directories here too. Sets POTTS_ROOT and
+# its compile options here too; potts_core and potts_mex_declarations carry
+# the include directories. Sets POTTS_ROOT and
 # POTTS_GATEWAY_SOURCES, the gateway's source files.
 get_filename_component(POTTS_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 foreach(part TESTS BENCH OCTAVE MATLAB)
@@ -13,6 +14,5 @@ add_subdirectory(${POTTS_ROOT} potts EXCLUDE_FROM_ALL)
 
 get_directory_property(potts_compile_options DIRECTORY ${POTTS_ROOT} COMPILE_OPTIONS)
 add_compile_options(${potts_compile_options})
-include_directories(${POTTS_ROOT} ${POTTS_ROOT}/mex/include)
 get_directory_property(POTTS_GATEWAY_SOURCES DIRECTORY ${POTTS_ROOT}/mex
                        DEFINITION POTTS_GATEWAY_SOURCES)

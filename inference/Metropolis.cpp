@@ -1,7 +1,9 @@
 #include "inference/Metropolis.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "inference/prefetch.h"
@@ -23,10 +25,10 @@ std::int32_t scanIndex(const double* probs, std::int32_t count, double u) {
 // A single 15-bit generator value tells apart only 32768 nodes, so on a
 // larger model most nodes would never be resampled and would keep their
 // random start (and at exactly 32768 nodes the last one, see
-// kSingleValueNodeDrawLimit). From 32768 nodes on, the node comes from two values, a then b: node
-// floor((a * 32768 + b) * num_nodes / 2^30), exact in 64-bit integers, which
-// reaches every node of a model of up to 2^30 nodes, the first (a = b = 0)
-// and the last (a = b = 32767) included.
+// kSingleValueNodeDrawLimit). From 32768 nodes on, the node comes from two
+// values, a then b: node floor((a * 32768 + b) * num_nodes / 2^30), exact in
+// 64-bit integers, which reaches every node of a model of up to 2^30 nodes,
+// the first (a = b = 0) and the last (a = b = 32767) included.
 inline std::int32_t nodeFromTwoValues(std::int32_t a, std::int32_t b, std::int32_t num_nodes) {
   const std::uint64_t combined = (static_cast<std::uint64_t>(a) << 15) | static_cast<std::uint64_t>(b);
   return static_cast<std::int32_t>((combined * static_cast<std::uint64_t>(num_nodes)) >> 30);
@@ -38,29 +40,38 @@ void writeProposal(RowView<double> proposal, std::int32_t c) {
   proposal[c] = 0.0;
 }
 
-// The node of the step whose draws start `jump` values after
-// `generator_state`.
-inline std::int32_t nodeAfter(const GeneratorJump& jump, std::uint32_t generator_state,
-                              const std::vector<std::uint16_t>& node_table,
-                              std::int32_t num_nodes) {
-  std::uint32_t ahead = jump.apply(generator_state);
-  const std::int32_t a = advanceGeneratorState(ahead);
-  if (!node_table.empty()) return node_table[static_cast<std::size_t>(a)];
-  const std::int32_t b = advanceGeneratorState(ahead);
-  return nodeFromTwoValues(a, b, num_nodes);
-}
-
-// Draws through generatorValue(): the run-time's rand(), or a test script.
-struct SharedDraws {
-  std::int32_t next() { return generatorValue(); }
+// Values read off a block, in order.
+struct BlockDraws {
+  const std::int32_t* next_value;
+  std::int32_t next() { return *next_value++; }
 };
 
-// Draws from a local copy of the own generator's state, written back after
-// the step.
-struct LocalDraws {
-  std::uint32_t state;
-  std::int32_t next() { return advanceGeneratorState(state); }
+// Values drawn from the source as the step asks for them.
+struct SourceDraws {
+  RandomSource& source;
+  std::int32_t next() { return source.next(); }
 };
+
+// The pair factors of a step on a PottsMRF, for an entry whose labels
+// differ: exp(-(lambda[i][k] / T)), the expression of pairPotential, here
+// computed as the step needs it ...
+struct DirectFactors {
+  const double* weights;
+  double temperature;
+  double operator()(std::size_t entry) const { return std::exp(-(weights[entry] / temperature)); }
+};
+// ... the one factor of a uniform weight ...
+struct UniformFactor {
+  double factor;
+  double operator()(std::size_t) const { return factor; }
+};
+// ... or read off the table of one factor per adjacency entry.
+struct EntryFactors {
+  const double* factors;
+  double operator()(std::size_t entry) const { return factors[entry]; }
+};
+// Another model's pair terms, through its virtual pairPotential.
+struct ModelPairs {};
 
 // The first and the last cache line of `count` entries from `first`: the
 // whole of a row of up to two lines, which a row of a few entries can
@@ -79,28 +90,51 @@ void prefetchSpan(const T* first, std::size_t count) {
 // neighbour list has arrived) its neighbours' labels. A step of a large
 // model takes about as long as a miss to memory, so one step between stages
 // lets each stage's lines arrive; longer distances measured no faster.
-constexpr std::uint32_t kOffsetsAhead = 3;
-constexpr std::uint32_t kRowsAhead = 2;
-constexpr std::uint32_t kLabelsAhead = 1;
+constexpr std::size_t kOffsetsAhead = 3;
+constexpr std::size_t kRowsAhead = 2;
+constexpr std::size_t kLabelsAhead = 1;
+// The node table's entry is fetched one step before the offsets need it.
+constexpr std::size_t kTableAhead = kOffsetsAhead + 1;
 // Neighbours whose labels are prefetched; a hub's long list is read as it comes.
 constexpr std::int32_t kMaxPrefetchedNeighbours = 8;
 // Below this many nodes a step's data stay in the nearest caches, and
 // prefetching costs more than it saves (measured).
 constexpr std::int32_t kPrefetchFromNodes = 8192;
 
+// Steps whose values are taken from the source at a time. The block is
+// topped up before it runs short of the steps that are looked ahead at.
+constexpr std::size_t kBlockSteps = 2048;
+
+// A table of entry factors costs one exp per adjacency entry and saves about
+// one per neighbour per step: it repays itself after about a sweep (as many
+// steps as nodes) at one temperature. Fewer steps use the direct factors.
+constexpr std::int64_t kSweepsToRepayTable = 1;
+
+bool sameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 }  // namespace
 
-Metropolis::Metropolis(MRF* mrf, const Labelling& initial)
+Metropolis::Metropolis(MRF* mrf, const Labelling& initial, RandomSource& source)
     : MonteCarlo(mrf, initial),
       prefetching(mrf->num_nodes >= kPrefetchFromNodes),
+      source(source),
       potts_(dynamic_cast<const PottsMRF*>(mrf)) {
   const std::int32_t num_nodes = mrf->num_nodes;
-  const std::uint32_t draws_per_step = num_nodes > kSingleValueNodeDrawLimit ? 4 : 3;
-  to_table_step_ = generatorJump((kOffsetsAhead + 1) * draws_per_step);
-  to_offsets_step_ = generatorJump(kOffsetsAhead * draws_per_step);
-  to_rows_step_ = generatorJump(kRowsAhead * draws_per_step);
-  to_labels_step_ = generatorJump(kLabelsAhead * draws_per_step);
-  if (num_nodes < 1 || num_nodes > kSingleValueNodeDrawLimit) return;
+  draws_per_step_ = num_nodes <= 0 ? 0 : num_nodes > kSingleValueNodeDrawLimit ? 4 : 3;
+  if (num_nodes < 1) return;
+  block_.resize(kBlockSteps * static_cast<std::size_t>(draws_per_step_));
+
+  // The factors are looked up by the adjacency's entry numbers.
+  if (potts_ != nullptr && potts_->lambda && potts_->adj->offsets() &&
+      *potts_->lambda.offsets() == *potts_->adj->offsets()) {
+    const double* weights = potts_->lambda.data();
+    const std::size_t entries = potts_->lambda.numEntries();
+    uniform_weights_ = std::all_of(weights, weights + entries,
+                                   [&](double w) { return sameDouble(w, weights[0]); });
+  } else {
+    potts_ = nullptr;  // no weights to tabulate: the model's own pair terms
+  }
+  if (num_nodes > kSingleValueNodeDrawLimit) return;
 
   // The node that the linear scan over node_probs picks, for every generator
   // value, in one merged pass. It is exact: the running sums are formed
@@ -127,38 +161,100 @@ Metropolis::Metropolis(MRF* mrf, const Labelling& initial)
 
 Metropolis::~Metropolis() = default;
 
-std::int32_t Metropolis::sampleIndex(const double* probs, std::int32_t count) {
-  const double u = uniformDraw();
+std::int32_t Metropolis::sampleIndex(RandomSource& source, const double* probs, std::int32_t count) {
+  const double u = source.uniformDraw();
   return scanIndex(probs, count, u);
 }
 
 void Metropolis::getState(Labelling& out) const { out.assign(state.begin(), state.end()); }
 
-void Metropolis::step() {
-  if (mrf->num_nodes <= 0) return;
-  std::uint32_t* own = ownGeneratorState();
-  // The Potts model only while mrf still points at it.
-  if (potts_ != nullptr && static_cast<const MRF*>(potts_) == mrf) {
-    if (own == nullptr) {
-      SharedDraws draws;
-      move(*potts_, draws);
-      return;
-    }
-    if (prefetching) prefetchComing(*potts_, *own);
-    LocalDraws draws{*own};
-    move(*potts_, draws);
-    *own = draws.state;
-    return;
-  }
-  // Another model's pair terms are code of its own, which might draw too:
-  // its steps draw through the generator itself.
-  if (own != nullptr && prefetching) prefetchComing(*mrf, *own);
-  SharedDraws draws;
-  move(*mrf, draws);
+// The Potts model only while mrf still points at it.
+const PottsMRF* Metropolis::pottsModel() const {
+  return potts_ != nullptr && static_cast<const MRF*>(potts_) == mrf ? potts_ : nullptr;
 }
 
-template <class Model, class Draws>
-void Metropolis::move(const Model& model, Draws& draws) {
+void Metropolis::step() {
+  if (mrf->num_nodes <= 0) return;
+  SourceDraws draws{source};
+  if (const PottsMRF* model = pottsModel()) {
+    move(*model, DirectFactors{model->lambda.data(), model->temperature}, draws);
+  } else {
+    move(*mrf, ModelPairs{}, draws);
+  }
+}
+
+void Metropolis::burnIn() {
+  if (burning_time <= 0 || mrf->num_nodes <= 0) return;
+  const PottsMRF* model = pottsModel();
+  if (model == nullptr) {
+    // Another model's pair terms are code of its own, which might draw
+    // from the same source: its steps draw as they go.
+    MonteCarlo::burnIn();
+    return;
+  }
+
+  const double T = model->temperature;
+  if (!factors_valid_ || !sameDouble(T, factors_T_)) {
+    factors_valid_ = true;
+    factors_T_ = T;
+    steps_at_T_ = 0;
+    entry_factors_.clear();
+    if (uniform_weights_ && model->lambda.numEntries() > 0)
+      uniform_factor_ = DirectFactors{model->lambda.data(), T}(0);
+  }
+  steps_at_T_ += burning_time;
+
+  if (uniform_weights_) return runBlocks(*model, UniformFactor{uniform_factor_}, burning_time);
+  const std::size_t entries = model->lambda.numEntries();
+  if (entry_factors_.empty() && steps_at_T_ >= kSweepsToRepayTable * model->num_nodes) {
+    const DirectFactors direct{model->lambda.data(), T};
+    entry_factors_.resize(entries);
+    for (std::size_t e = 0; e < entries; ++e) entry_factors_[e] = direct(e);
+  }
+  if (entry_factors_.size() == entries && entries > 0)
+    return runBlocks(*model, EntryFactors{entry_factors_.data()}, burning_time);
+  runBlocks(*model, DirectFactors{model->lambda.data(), T}, burning_time);
+}
+
+template <class Factors>
+void Metropolis::runBlocks(const PottsMRF& model, const Factors& factors, std::int64_t steps) {
+  const std::size_t per_step = static_cast<std::size_t>(draws_per_step_);
+  const std::size_t look_ahead = (kTableAhead + 1) * per_step;
+  std::int32_t* block = block_.data();
+  const std::size_t capacity = block_.size();
+  // Values not yet taken from the source, and those in the block not yet used.
+  std::uint64_t to_draw = static_cast<std::uint64_t>(steps) * per_step;
+  std::size_t first = 0;
+  std::size_t last = 0;
+  const double* table = nullptr;
+  if constexpr (std::is_same_v<Factors, EntryFactors>) table = factors.factors;
+  const bool prefetch_ahead = prefetching;
+
+  for (; steps > 0; --steps) {
+    if (last - first < look_ahead && to_draw > 0) {
+      std::memmove(block, block + first, (last - first) * sizeof *block);
+      last -= first;
+      first = 0;
+      const std::size_t count = static_cast<std::size_t>(
+          std::min<std::uint64_t>(capacity - last, to_draw));
+      source.fill(block + last, count);
+      last += count;
+      to_draw -= count;
+    }
+    if (prefetch_ahead) prefetchComing(model, table, block + first, (last - first) / per_step);
+    BlockDraws draws{block + first};
+    move(model, factors, draws);
+    first += per_step;
+  }
+}
+
+std::int32_t Metropolis::nodeOf(const std::int32_t* values) const {
+  if (!node_table_.empty()) return node_table_[static_cast<std::size_t>(values[0])];
+  return nodeFromTwoValues(values[0], values[1], mrf->num_nodes);
+}
+
+template <class Model, class Factors, class Draws>
+void Metropolis::move(const Model& model, const Factors& factors, Draws& draws) {
   // The node: below 32768 nodes the one that sampleIndex over node_probs
   // picks for the generator value, read off the table; from 32768 on, from
   // two values (nodeFromTwoValues).
@@ -186,59 +282,70 @@ void Metropolis::move(const Model& model, Draws& draws) {
   double num = potentials[d];
   double den = potentials[c];
   const auto neighbours = (*model.adj)[i];
-  for (std::int32_t p = 0; p < neighbours.size(); ++p) {
-    const std::int32_t b = state[neighbours[p]];
-    const double proposed = model.pairPotential(i, p, d, b);
-    double current;
-    if constexpr (std::is_same_v<Model, PottsMRF>) {
-      // A Potts pair term is the same for every label that differs from the
-      // neighbour's, so one evaluation serves both labels then.
-      current = c != b && d != b ? proposed : model.pairPotential(i, p, c, b);
-    } else {
-      current = model.pairPotential(i, p, c, b);
+  if constexpr (std::is_same_v<Factors, ModelPairs>) {
+    for (std::int32_t p = 0; p < neighbours.size(); ++p) {
+      const std::int32_t b = state[neighbours[p]];
+      num = num * model.pairPotential(i, p, d, b);
+      den = den * model.pairPotential(i, p, c, b);
     }
-    num = num * proposed;
-    den = den * current;
+  } else {
+    // A Potts pair term is 1.0 for equal labels and the entry's factor for
+    // different ones, the same for both labels of the move; a product with
+    // 1.0 is skipped, which leaves it as it is.
+    const std::size_t first_entry = (*model.adj->offsets())[static_cast<std::size_t>(i)];
+    for (std::int32_t p = 0; p < neighbours.size(); ++p) {
+      const std::int32_t b = state[neighbours[p]];
+      if (d == b && c == b) continue;
+      const double factor = factors(first_entry + static_cast<std::size_t>(p));
+      if (d != b) num = num * factor;
+      if (c != b) den = den * factor;
+    }
   }
   const double r = num / den;
   const double acceptance = 1.0 > r ? r : 1.0;
   if (acceptance >= drawFromValue(draws.next())) state[i] = d;
 }
 
-template <class Model>
-void Metropolis::prefetchComing(const Model& model, std::uint32_t generator_state) const {
+// `values` holds the values of the coming steps, `available` of them whole.
+void Metropolis::prefetchComing(const PottsMRF& model, const double* factors,
+                                const std::int32_t* values, std::size_t available) const {
   const AdjacencyList& adj = *model.adj;
   const std::size_t* adj_offsets = adj.offsets()->data();
   const std::size_t* value_offsets = value_probs.offsets()->data();
   const std::size_t* local_offsets = model.local.offsets()->data();
+  const std::size_t per_step = static_cast<std::size_t>(draws_per_step_);
 
-  if (!node_table_.empty()) {
-    // The table is larger than the nearest cache: its entry for a coming
-    // step is fetched before the stages below look it up.
-    std::uint32_t ahead = to_table_step_.apply(generator_state);
-    prefetch(node_table_.data() + advanceGeneratorState(ahead));
+  // The table is larger than the nearest cache: its entry for a coming
+  // step is fetched before the stages below look it up.
+  if (!node_table_.empty() && available > kTableAhead)
+    prefetch(node_table_.data() + values[kTableAhead * per_step]);
+
+  if (available > kOffsetsAhead) {
+    const std::int32_t far = nodeOf(values + kOffsetsAhead * per_step);
+    prefetchSpan(adj_offsets + far, 2);
+    prefetchSpan(value_offsets + far, 2);
+    if (local_offsets != value_offsets) prefetchSpan(local_offsets + far, 2);
   }
 
-  const std::int32_t far = nodeAfter(to_offsets_step_, generator_state, node_table_, model.num_nodes);
-  prefetchSpan(adj_offsets + far, 2);
-  prefetchSpan(value_offsets + far, 2);
-  if (local_offsets != value_offsets) prefetchSpan(local_offsets + far, 2);
+  if (available > kRowsAhead) {
+    const std::int32_t middle = nodeOf(values + kRowsAhead * per_step);
+    const std::size_t adj_start = adj_offsets[middle];
+    const std::size_t degree = adj_offsets[middle + 1] - adj_start;
+    prefetchSpan(adj.data() + adj_start, degree);
+    prefetchSpan((factors != nullptr ? factors : model.lambda.data()) + adj_start, degree);
+    const std::size_t value_start = value_offsets[middle];
+    const std::size_t count = value_offsets[middle + 1] - value_start;
+    prefetchSpan(model.local.data() + local_offsets[middle], count);
+    prefetchSpan(value_probs.data() + value_start, count);
+    prefetch(state.data() + middle);
+  }
 
-  const std::int32_t middle = nodeAfter(to_rows_step_, generator_state, node_table_, model.num_nodes);
-  const std::size_t adj_start = adj_offsets[middle];
-  const std::size_t degree = adj_offsets[middle + 1] - adj_start;
-  prefetchSpan(adj.data() + adj_start, degree);
-  if constexpr (std::is_same_v<Model, PottsMRF>) prefetchSpan(model.lambda.data() + adj_start, degree);
-  const std::size_t value_start = value_offsets[middle];
-  const std::size_t values = value_offsets[middle + 1] - value_start;
-  prefetchSpan(model.local.data() + local_offsets[middle], values);
-  prefetchSpan(value_probs.data() + value_start, values);
-  prefetch(state.data() + middle);
-
-  const std::int32_t near = nodeAfter(to_labels_step_, generator_state, node_table_, model.num_nodes);
-  const auto neighbours = adj[near];
-  const std::int32_t count = std::min(neighbours.size(), kMaxPrefetchedNeighbours);
-  for (std::int32_t p = 0; p < count; ++p) prefetch(state.data() + neighbours[p]);
+  if (available > kLabelsAhead) {
+    const std::int32_t near = nodeOf(values + kLabelsAhead * per_step);
+    const auto neighbours = adj[near];
+    const std::int32_t count = std::min(neighbours.size(), kMaxPrefetchedNeighbours);
+    for (std::int32_t p = 0; p < count; ++p) prefetch(state.data() + neighbours[p]);
+  }
 }
 
 void Metropolis::referenceStep() {
@@ -248,10 +355,10 @@ void Metropolis::referenceStep() {
 
   std::int32_t i;
   if (num_nodes <= kSingleValueNodeDrawLimit) {
-    i = sampleIndex(node_probs.data(), num_nodes);
+    i = sampleIndex(source, node_probs.data(), num_nodes);
   } else {
-    const std::int32_t a = generatorValue();
-    const std::int32_t b = generatorValue();
+    const std::int32_t a = source.next();
+    const std::int32_t b = source.next();
     i = nodeFromTwoValues(a, b, num_nodes);
   }
 
@@ -261,12 +368,12 @@ void Metropolis::referenceStep() {
   if (c < 0 || c >= k) {
     // A label outside its node's range (a node without values, say): the
     // step takes its draws and leaves the chain as it is.
-    generatorValue();
-    generatorValue();
+    source.next();
+    source.next();
     return;
   }
   writeProposal(proposal, c);
-  const std::int32_t d = sampleIndex(proposal.data(), k);
+  const std::int32_t d = sampleIndex(source, proposal.data(), k);
 
   const auto potentials = model.local[i];
   double num = potentials[d];
@@ -280,7 +387,7 @@ void Metropolis::referenceStep() {
   const double r = num / den;
   // A ratio of 1 or more, infinity and NaN all give 1.0.
   const double acceptance = 1.0 > r ? r : 1.0;
-  const double u = uniformDraw();
+  const double u = source.uniformDraw();
   if (acceptance >= u) state[i] = d;
 }
 

@@ -5,46 +5,61 @@
 // (its stored local potential and pairPotential over its neighbour list) for
 // the proposed and the current label, at the model's current temperature.
 //
-// Draws: every step takes three generator values, in the order node, value,
-// acceptance; on a model of 32768 nodes or more it takes four (two for the
-// node). A model without nodes takes none and nothing changes.
+// Draws: every step takes three values from the sampler's source, in the
+// order node, value, acceptance; on a model of 32768 nodes or more it takes
+// four (two for the node). A model without nodes takes none and nothing
+// changes. So a burn-in of n steps takes exactly n * drawsPerStep() values,
+// whatever the steps decide.
 //
-//   potts::Metropolis sampler(&model, start);
+//   potts::LcgSource source;
+//   potts::Metropolis sampler(&model, start, source);
 //   model.setTemperature(0.5);
 //   sampler.burning_time = 100000;
 //   sampler.burnIn();
 //   sampler.getState(labels);
 //
-// Speed. step() and referenceStep() make the same moves with the same draws;
-// step() is the fast one:
+// Speed. burnIn(), step() and referenceStep() make the same moves with the
+// same values; burnIn() is the fast one:
+// - it takes its values from the source in blocks, never more than the
+//   burn-in uses, so the nodes of coming steps are known and their data are
+//   prefetched a few steps ahead;
 // - the node comes from a table from generator value to node, built once, in
 //   place of the linear scan over node_probs;
-// - on a PottsMRF (a final class whose pairPotential is inline) the pair
-//   terms are called without virtual dispatch;
-// - with the own generator, the nodes of the coming steps are read off a copy
-//   of its state and their data are prefetched a few steps ahead.
+// - on a PottsMRF (a final class) the pair factors exp(-(lambda / T)) are
+//   computed once per temperature: one for a uniform weight, else one per
+//   adjacency entry once the steps at that temperature repay the table
+//   (see PairFactors). They are the doubles that pairPotential returns, so
+//   the moves are the same bit for bit.
+//
+// The sampler assumes, like the model, that the graph and the weights do not
+// change while it exists; the temperature may change between burn-ins.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "common/random_source.h"
 #include "inference/MonteCarlo.h"
-#include "inference/random.h"
 #include "model/PottsMRF.h"
 
 namespace potts {
 
 class Metropolis : public MonteCarlo {
  public:
-  // Builds the chain on `mrf` from `initial`; takes no random draws.
-  Metropolis(MRF* mrf, const Labelling& initial);
+  // Builds the chain on `mrf` from `initial`; it will draw from `source`,
+  // which must outlive it. Takes no random draws.
+  Metropolis(MRF* mrf, const Labelling& initial, RandomSource& source);
   ~Metropolis() override;
 
+  // burning_time steps; none when it is 0 or less.
+  void burnIn() override;
+  // One step, its values drawn from the source one at a time.
   void step() override;
 
   // The step written out plainly, with the node drawn by sampleIndex's
   // linear scan and every pair term through the virtual pairPotential. It
-  // takes the same draws and makes the same move as step(); tests hold the
+  // takes the same values and makes the same move as step(); tests hold the
   // two against each other.
   void referenceStep();
 
@@ -52,10 +67,10 @@ class Metropolis : public MonteCarlo {
   // no allocation when it has that size already).
   void getState(Labelling& out) const;
 
-  // One uniformDraw u, taken first whatever the count; then the first index
-  // n whose running sum probs[0] + ... + probs[n] is strictly greater than
-  // u; 0 when there is none, and when count is 0 or less.
-  static std::int32_t sampleIndex(const double* probs, std::int32_t count);
+  // One draw u from `source`, taken first whatever the count; then the
+  // first index n whose running sum probs[0] + ... + probs[n] is strictly
+  // greater than u; 0 when there is none, and when count is 0 or less.
+  static std::int32_t sampleIndex(RandomSource& source, const double* probs, std::int32_t count);
 
   // Largest model whose node is drawn from a single generator value.
   // At 32768 nodes a single value would already miss one: the running sums
@@ -64,29 +79,53 @@ class Metropolis : public MonteCarlo {
   // lands on the last node, which would keep its random start for ever.
   static constexpr std::int32_t kSingleValueNodeDrawLimit = kGeneratorMax;
 
-  // The node that step() draws for generator value `value` on a model of at
-  // most kSingleValueNodeDrawLimit nodes: the one that sampleIndex over
+  // Values a step takes: 3, or 4 past kSingleValueNodeDrawLimit nodes; 0
+  // on a model without nodes.
+  std::int32_t drawsPerStep() const { return draws_per_step_; }
+
+  // The node that a step draws for generator value `value` on a model of
+  // at most kSingleValueNodeDrawLimit nodes: the one that sampleIndex over
   // node_probs picks for that draw.
   std::int32_t nodeForValue(std::int32_t value) const { return node_table_[value]; }
 
-  // Whether step() prefetches the data of coming steps (only with the own
-  // generator, whose state can be read ahead). On by default from 8192
-  // nodes, where a step's data leave the nearest caches; it never changes a
-  // result.
+  // Bytes held by the pair-factor table now (0 while there is none).
+  std::size_t pairFactorBytes() const { return entry_factors_.capacity() * sizeof(double); }
+
+  // Whether burnIn() prefetches the data of coming steps. On by default
+  // from 8192 nodes, where a step's data leave the nearest caches; it never
+  // changes a result.
   bool prefetching;
 
- private:
-  template <class Model, class Draws>
-  void move(const Model& model, Draws& draws);
-  template <class Model>
-  void prefetchComing(const Model& model, std::uint32_t generator_state) const;
+  // Where the chain's values come from.
+  RandomSource& source;
 
-  // Set when the model is a PottsMRF: its pair terms, called directly.
+ private:
+  template <class Model, class Factors, class Draws>
+  void move(const Model& model, const Factors& factors, Draws& draws);
+  template <class Factors>
+  void runBlocks(const PottsMRF& model, const Factors& factors, std::int64_t steps);
+  void prefetchComing(const PottsMRF& model, const double* factors, const std::int32_t* values,
+                      std::size_t available) const;
+  std::int32_t nodeOf(const std::int32_t* values) const;
+  const PottsMRF* pottsModel() const;
+
+  std::int32_t draws_per_step_;
+  // Set when the model is a PottsMRF: its pair terms, computed directly.
   const PottsMRF* potts_;
   // Generator value -> node, for models of 1 .. kSingleValueNodeDrawLimit nodes.
   std::vector<std::uint16_t> node_table_;
-  // Generator jumps to the node draw of the steps whose data are prefetched.
-  GeneratorJump to_labels_step_, to_rows_step_, to_offsets_step_, to_table_step_;
+  // The block of values that burnIn() reads its steps from.
+  std::vector<std::int32_t> block_;
+
+  // Pair factors exp(-(lambda / T)) of the model's temperature factors_T_.
+  bool uniform_weights_ = false;  // every weight the same: one factor serves
+  double uniform_factor_ = 0.0;
+  std::vector<double> entry_factors_;  // one per adjacency entry, when built
+  bool factors_valid_ = false;
+  double factors_T_ = 0.0;
+  // Steps taken at factors_T_, which decide when a table of entry factors
+  // repays its cost.
+  std::int64_t steps_at_T_ = 0;
 };
 
 }  // namespace potts

@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "mex/host_services.h"
+#include "common/host_services.h"
 
 namespace potts {
 

@@ -31,11 +31,13 @@
 #include <utility>
 #include <vector>
 
-#include "mex/anneal.h"
-#include "mex/host_services.h"
+#include "common/host_services.h"
+#include "common/random_source.h"
+#include "mex/gateway.h"
 #include "mex/mex_host_services.h"
 #include "model/PottsMRF.h"
 #include "model/types.h"
+#include "run/anneal.h"
 
 namespace {
 
@@ -324,7 +326,8 @@ mxArray* labelRow(const potts::Labelling& best) {
 }
 
 // The whole call, in reading order. Throws ArgumentError on a bad argument.
-void runCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+void runCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
+             potts::RandomSource& source) {
   if (nrhs != kInputCount) fail(kWrongInputCount);
   if (nlhs > kMaxOutputs) fail(kTooManyOutputs);
 
@@ -339,7 +342,7 @@ void runCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       readBurningTime(prhs[kBurningTimeInput], schedule_length);
 
   const potts::AnnealResult result =
-      potts::anneal(model, temp.data(), burning_time.data(), schedule_length);
+      potts::anneal(model, temp.data(), burning_time.data(), schedule_length, source);
   if (result.best.size() != static_cast<std::size_t>(model.num_nodes))
     throw std::logic_error("the annealing run returned a labelling of the wrong length");
 
@@ -354,14 +357,17 @@ void keepMessage(const char* text) { std::snprintf(error_message, sizeof error_m
 // released, and either error_message holds the message or `host_ended` the
 // exception with which the host itself ended the call.
 bool runGuarded(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
-                std::exception_ptr& host_ended) noexcept {
+                potts::RandomSource& source, std::exception_ptr& host_ended) noexcept {
   try {
     potts::MexHostServices services;
     potts::ScopedHostServices installed(services);
-    runCall(nlhs, plhs, nrhs, prhs);
+    runCall(nlhs, plhs, nrhs, prhs, source);
     return true;
   } catch (const potts::HostEndedCall& ended) {
+    // A foreign run-time's exception may arrive as an empty pointer; the
+    // call then still ends, as a failure of unknown kind.
     host_ended = ended.raised;
+    if (!host_ended) keepMessage(kUnknownFailure);
   } catch (const ArgumentError& error) {
     keepMessage(error.text);
   } catch (const std::bad_alloc&) {
@@ -376,11 +382,23 @@ bool runGuarded(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
 
 }  // namespace
 
-void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+void potts::pottsAnnealGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
+                               RandomSource& source) {
+  error_message[0] = '\0';
   std::exception_ptr host_ended;
-  if (runGuarded(nlhs, plhs, nrhs, prhs, host_ended)) return;
+  if (runGuarded(nlhs, plhs, nrhs, prhs, source, host_ended)) return;
   // A warning turned into an error ends the call the host's own way, with
   // the host's own message: its exception goes back to it as it came.
   if (host_ended) std::rethrow_exception(host_ended);
   mexErrMsgTxt(error_message);
+}
+
+namespace {
+// The generator's state lives as long as the loaded module: each call
+// continues the sequence, and a module loaded afresh starts it afresh.
+potts::ModuleGenerator module_generator;
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  potts::pottsAnnealGateway(nlhs, plhs, nrhs, prhs, module_generator);
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "mex/host_services.h"
+#include "common/host_services.h"
 
 namespace potts {
 

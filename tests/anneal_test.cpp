@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "inference/random.h"
-#include "mex/anneal.h"
-#include "mex/host_services.h"
+#include "common/host_services.h"
 #include "model/PottsMRF.h"
+#include "recording_host_services.h"
+#include "run/anneal.h"
+#include "scripted_source.h"
 #include "test_models.h"
 
 namespace potts {
@@ -99,9 +100,8 @@ TEST(Anneal, StageRulesTiesNaNAndInfinities) {
 
     RecordingHostServices host;
     ScopedHostServices scope(host);
-    resetGenerator();
-    ScriptedGenerator start({32767, 0, 32767, 0, 0});  // then the generator's own
-    const AnnealResult result = anneal(model, temp.data(), burning_time.data(), stages);
+    ScriptedSource start({32767, 0, 32767, 0, 0});  // then the generator's own
+    const AnnealResult result = anneal(model, temp.data(), burning_time.data(), stages, start);
 
     EXPECT_EQ(start.draws(), 5u + 3u * 21u * c.energies.size()) << name;
     EXPECT_EQ(model.temperatures, temp) << name;
@@ -129,8 +129,8 @@ TEST(Anneal, EmptyScheduleDrawsTheStartAndPrintsTheStartValue) {
   // Above one half gives 1: 16383 / 32767 is below, 16384 / 32767 above. A
   // node of five values starts at 0 or 1 like any other; the node of one
   // value starts at 0, its draw still taken.
-  ScriptedGenerator script({0, 32767, 32767, 32767, 16384, 16383});
-  const AnnealResult result = anneal(m.model, nullptr, nullptr, 0);
+  ScriptedSource script({0, 32767, 32767, 32767, 16384, 16383});
+  const AnnealResult result = anneal(m.model, nullptr, nullptr, 0, script);
   EXPECT_EQ(script.draws(), 5u);
   EXPECT_EQ(script.remaining(), 1u);
   EXPECT_EQ(result.best, (Labelling{0, 1, 1, 0, 1}));
@@ -143,8 +143,8 @@ TEST(Anneal, EmptyScheduleDrawsTheStartAndPrintsTheStartValue) {
 
   // A negative length is an empty schedule too.
   host.clear();
-  ScriptedGenerator start({0, 0, 0, 0, 0});
-  anneal(m.model, nullptr, nullptr, -2);
+  ScriptedSource start({0, 0, 0, 0, 0});
+  anneal(m.model, nullptr, nullptr, -2, start);
   EXPECT_EQ(host.printed(), "energy found: " + kLargestPrinted + "\n");
 }
 
@@ -155,8 +155,8 @@ TEST(Anneal, StageWithoutStepsEvaluatesTheStart) {
   ScopedHostServices scope(host);
   const double temp[] = {2.0};
   const std::int32_t burning_time[] = {0};
-  ScriptedGenerator script({0, 32767, 32767, 0, 32767, 0});
-  const AnnealResult result = anneal(m.model, temp, burning_time, 1);
+  ScriptedSource script({0, 32767, 32767, 0, 32767, 0});
+  const AnnealResult result = anneal(m.model, temp, burning_time, 1, script);
   EXPECT_EQ(script.draws(), 6u);
   const Labelling start = {0, 1, 1, 0, 1, 0};
   EXPECT_EQ(result.best, start);
@@ -173,7 +173,8 @@ TEST(Anneal, TemperatureBelowTheFloorWarnsForThatStage) {
   ScopedHostServices scope(host);
   const double temp[] = {1.0, 0.001, 0.5, 0.0};
   const std::int32_t burning_time[] = {5, 5, 5, 5};
-  anneal(m.model, temp, burning_time, 4);
+  LcgSource source;
+  anneal(m.model, temp, burning_time, 4, source);
   EXPECT_EQ(host.warnings(),
             (std::vector<std::string>{kTemperatureClampWarning, kTemperatureClampWarning}));
   EXPECT_EQ(m.model.temperature, kMinTemperature);
@@ -187,8 +188,8 @@ TEST(Anneal, ModelWithoutNodesTakesNoDraws) {
   for (const std::int32_t steps : {0, -3, 10}) {
     host.clear();
     const std::int32_t burning_time[] = {steps, steps};
-    ScriptedGenerator counter;
-    const AnnealResult result = anneal(m.model, temp, burning_time, 2);
+    ScriptedSource counter;
+    const AnnealResult result = anneal(m.model, temp, burning_time, 2, counter);
     EXPECT_EQ(counter.draws(), 0u) << steps;
     EXPECT_TRUE(result.best.empty()) << steps;
     EXPECT_EQ(result.min_energy, 0.0) << steps;
@@ -202,8 +203,8 @@ TEST(Anneal, DrawsAreTheStartThenThreePerStep) {
   ScopedHostServices scope(host);
   const double temp[] = {2.0, 1.0, 0.5, 0.1};
   const std::int32_t burning_time[] = {100, 0, -5, 37};
-  ScriptedGenerator counter;
-  anneal(m.model, temp, burning_time, 4);
+  ScriptedSource counter;
+  anneal(m.model, temp, burning_time, 4, counter);
   EXPECT_EQ(counter.draws(), 16u + 3u * 137u);
 }
 
@@ -224,9 +225,9 @@ TEST(Anneal, ReachesTheExactMinimumOfASmallGrid) {
   const std::vector<std::int32_t> burning_time(temp.size(), 300);
   SilentHostServices host;
   ScopedHostServices scope(host);
-  resetGenerator();
-  const AnnealResult result =
-      anneal(m.model, temp.data(), burning_time.data(), static_cast<std::int32_t>(temp.size()));
+  LcgSource source;
+  const AnnealResult result = anneal(m.model, temp.data(), burning_time.data(),
+                                     static_cast<std::int32_t>(temp.size()), source);
   EXPECT_NEAR(result.min_energy, exact, 1e-9);
   EXPECT_NEAR(m.model.energy(result.best), exact, 1e-9);
 }

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "inference/random.h"
+#include "common/random_source.h"
+#include "mex/gateway.h"
 #include "mex/testhost/testhost.h"
+#include "scripted_source.h"
 
 namespace {
 
@@ -119,8 +121,38 @@ Args chain() {
   return args;
 }
 
+// ---- The calls' random source: the generator of a freshly loaded module,
+// or a script on top of it.
+
+potts::LcgSource call_generator;
+potts::RandomSource* call_source = &call_generator;
+
+// Back to the state of a freshly loaded module.
+void resetGenerator() { call_generator = potts::LcgSource(); }
+
+// While it lives, the calls take these values first, then the generator's;
+// it counts every value they take.
+class ScriptedCalls {
+ public:
+  explicit ScriptedCalls(std::vector<std::int32_t> values = {})
+      : script_(std::move(values), &call_generator), previous_(call_source) {
+    call_source = &script_;
+  }
+  ~ScriptedCalls() { call_source = previous_; }
+  std::size_t draws() const { return script_.draws(); }
+
+ private:
+  potts::ScriptedSource script_;
+  potts::RandomSource* previous_;
+};
+
+// The module's entry point, with the calls' source in place of the module's.
+void gatewayEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  potts::pottsAnnealGateway(nlhs, plhs, nrhs, prhs, *call_source);
+}
+
 CallResult run(const Args& args, int nlhs = 1) {
-  return testhost::call(mexFunction, nlhs, args.inputs());
+  return testhost::call(gatewayEntry, nlhs, args.inputs());
 }
 
 std::vector<double> rowOf(const mxArray* array) {
@@ -350,7 +382,7 @@ long long blocks_at_error = 0;
 
 void countingEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   blocks_at_entry = live_blocks;
-  mexFunction(nlhs, plhs, nrhs, prhs);
+  gatewayEntry(nlhs, plhs, nrhs, prhs);
 }
 
 void recordBlocksAtError(const char*) { blocks_at_error = live_blocks; }
@@ -448,7 +480,7 @@ TEST(GatewayArguments, EveryNumericClassReadsAsDouble) {
   const mxClassID classes[] = {mxSINGLE_CLASS, mxINT8_CLASS,  mxUINT8_CLASS,  mxINT16_CLASS,
                                mxUINT16_CLASS, mxINT32_CLASS, mxUINT32_CLASS, mxINT64_CLASS,
                                mxUINT64_CLASS};
-  potts::resetGenerator();
+  resetGenerator();
   const CallResult doubles = run(chain(), 2);
   ASSERT_FALSE(doubles.failed()) << doubles.error;
   for (const mxClassID class_id : classes) {
@@ -462,7 +494,7 @@ TEST(GatewayArguments, EveryNumericClassReadsAsDouble) {
     args.local = rowCell(cells(as({2, 1}, {1, 2}), as({2, 1}, {2, 1}), as({2, 1}, {1, 1})));
     args.temp = as({1, 1}, {1});
     args.burning_time = as({1, 1}, {10});
-    potts::resetGenerator();
+    resetGenerator();
     const CallResult result = run(args, 2);
     ASSERT_FALSE(result.failed()) << result.error;
     EXPECT_EQ(rowOf(result.outputs[0].get()), rowOf(doubles.outputs[0].get()));
@@ -622,7 +654,7 @@ void stayAtStart(Args& args) {
 // The second output of a call that stays at the given start: its energy.
 double energyOfStart(Args& args, const std::vector<std::int32_t>& labels) {
   stayAtStart(args);
-  potts::ScriptedGenerator script(startDraws(labels));
+  ScriptedCalls script(startDraws(labels));
   const CallResult result = run(args, 2);
   if (result.failed()) {
     ADD_FAILURE() << result.error;
@@ -634,7 +666,7 @@ double energyOfStart(Args& args, const std::vector<std::int32_t>& labels) {
 TEST(GatewayResult, LabelsComeBackOneBasedAsADoubleRow) {
   Args args = chain();
   stayAtStart(args);
-  potts::ScriptedGenerator script(startDraws({0, 1, 1}));
+  ScriptedCalls script(startDraws({0, 1, 1}));
   const CallResult result = run(args);
   ASSERT_FALSE(result.failed()) << result.error;
   ASSERT_EQ(result.outputs.size(), 1u);
@@ -653,7 +685,7 @@ TEST(GatewayResult, OutputsForZeroOneAndTwoRequests) {
     SCOPED_TRACE(nlhs);
     Args args = chain();
     stayAtStart(args);
-    potts::ScriptedGenerator script(startDraws({0, 1, 0}));
+    ScriptedCalls script(startDraws({0, 1, 0}));
     const CallResult result = run(args, nlhs);
     ASSERT_FALSE(result.failed()) << result.error;
     // -log 1 - log 1 - log 1 + two cut edges of weight 1.
@@ -698,7 +730,7 @@ TEST(GatewayResult, BurnInCountsAreTruncated) {
     SCOPED_TRACE(row.burning_time);
     Args args = chain();
     args.burning_time = rowVector({row.burning_time});
-    potts::ScriptedGenerator script;
+    ScriptedCalls script;
     const CallResult result = run(args);
     ASSERT_FALSE(result.failed()) << result.error;
     EXPECT_EQ(script.draws(), 3 + 3 * row.steps);
@@ -769,10 +801,10 @@ Args randomStart() {
 
 TEST(GatewayResult, CallsContinueTheSequenceAndAFreshModuleRepeatsIt) {
   const Args args = randomStart();
-  potts::resetGenerator();
+  resetGenerator();
   const CallResult first = run(args);
   const CallResult second = run(args);
-  potts::resetGenerator();
+  resetGenerator();
   const CallResult again = run(args);
   ASSERT_FALSE(first.failed() || second.failed() || again.failed());
   EXPECT_EQ(rowOf(again.outputs[0].get()), rowOf(first.outputs[0].get()));
@@ -782,7 +814,7 @@ TEST(GatewayResult, CallsContinueTheSequenceAndAFreshModuleRepeatsIt) {
 // The same arguments on a fresh module give this row and energy on every
 // build; tests/octave checks the Octave module against the same values.
 TEST(GatewayResult, AFreshModuleGivesTheRecordedRow) {
-  potts::resetGenerator();
+  resetGenerator();
   const CallResult result = run(ring(), 2);
   ASSERT_FALSE(result.failed()) << result.error;
   EXPECT_EQ(rowOf(result.outputs[0].get()), (std::vector<double>{2, 2, 1, 1, 1, 1, 2, 1}));
@@ -803,14 +835,14 @@ void failingEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     ~Armed() { failing_allocation = 0; }
   };
   const Armed armed(failing_allocation_wanted);
-  mexFunction(nlhs, plhs, nrhs, prhs);
+  gatewayEntry(nlhs, plhs, nrhs, prhs);
 }
 
 TEST(GatewayFailures, AFailedAllocationEndsTheCallThroughTheErrorService) {
   const Args args = chain();
   // Count the allocations of one whole call, then fail each in turn.
   failing_allocation_wanted = std::numeric_limits<long long>::max();
-  potts::resetGenerator();
+  resetGenerator();
   ASSERT_FALSE(testhost::call(failingEntry, 2, args.inputs()).failed());
   const long long allocations = allocations_since_armed;
   ASSERT_GT(allocations, 0);
@@ -818,7 +850,7 @@ TEST(GatewayFailures, AFailedAllocationEndsTheCallThroughTheErrorService) {
   int out_of_memory = 0;
   for (long long n = 1; n <= allocations; ++n) {
     SCOPED_TRACE(n);
-    potts::resetGenerator();
+    resetGenerator();
     failing_allocation_wanted = n;
     const CallResult result = testhost::call(failingEntry, 2, args.inputs());
     if (result.failed()) {

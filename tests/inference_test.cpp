@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "inference/Metropolis.h"
-#include "inference/random.h"
+#include "scripted_source.h"
 #include "test_models.h"
 
 namespace potts {
@@ -17,65 +17,43 @@ namespace {
 using testing::ForwardingMRF;
 using testing::TestModel;
 
-// ---------------------------------------------------------------- generator
+// ---------------------------------------------------------------- sources
 
-TEST(Generator, SequenceFromStateOneIsTheWindowsRunTimeSequence) {
-  resetGenerator();
+TEST(Sources, LcgFromStateOneIsTheWindowsRunTimeSequence) {
+  LcgSource source;
   for (const std::int32_t value : {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358})
-    EXPECT_EQ(generatorValue(), value);
-  // Back to the state of a freshly loaded module.
-  resetGenerator();
-  EXPECT_EQ(generatorValue(), 41);
+    EXPECT_EQ(source.next(), value);
+  // A block gives what single values give, and leaves the state where they do.
+  LcgSource blocks, singles;
+  std::vector<std::int32_t> block(1000);
+  blocks.fill(block.data(), 1);
+  blocks.fill(block.data() + 1, 999);
+  for (const std::int32_t value : block) EXPECT_EQ(value, singles.next());
+  EXPECT_EQ(blocks.state, singles.state);
 }
 
-TEST(Generator, DrawsCoverBothEndsOfTheUnitInterval) {
-  ScriptedGenerator script({0, 32767, 16383, 16384});
-  EXPECT_EQ(uniformDraw(), 0.0);
-  EXPECT_EQ(uniformDraw(), 1.0);
-  EXPECT_LT(uniformDraw(), 0.5);
-  EXPECT_GT(uniformDraw(), 0.5);
+TEST(Sources, DrawsCoverBothEndsOfTheUnitInterval) {
+  ScriptedSource script({0, 32767, 16383, 16384});
+  EXPECT_EQ(script.uniformDraw(), 0.0);
+  EXPECT_EQ(script.uniformDraw(), 1.0);
+  EXPECT_LT(script.uniformDraw(), 0.5);
+  EXPECT_GT(script.uniformDraw(), 0.5);
 }
 
-TEST(Generator, ScriptRunsOutIntoTheGeneratorUnderneathAndCountsEveryDraw) {
-  resetGenerator();
-  {
-    ScriptedGenerator outer({7});
-    {
-      ScriptedGenerator inner({1, 2});
-      EXPECT_EQ(generatorValue(), 1);
-      EXPECT_EQ(generatorValue(), 2);
-      EXPECT_EQ(inner.remaining(), 0u);
-      EXPECT_EQ(generatorValue(), 7);   // the outer script's
-      EXPECT_EQ(generatorValue(), 41);  // the generator's own
-      EXPECT_EQ(inner.draws(), 4u);
-    }
-    EXPECT_EQ(outer.draws(), 2u);
-    EXPECT_EQ(generatorValue(), 18467);
-  }
-  EXPECT_EQ(generatorValue(), 6334);
-  EXPECT_THROW(ScriptedGenerator({32768}), std::invalid_argument);
-}
-
-TEST(Generator, OwnStateIsOfferedOnlyWithoutAScript) {
-  if (!kOwnGenerator) {
-    EXPECT_EQ(ownGeneratorState(), nullptr);
-    return;
-  }
-  resetGenerator();
-  std::uint32_t* state = ownGeneratorState();
-  ASSERT_NE(state, nullptr);
-  EXPECT_EQ(*state, 1u);
-  {
-    ScriptedGenerator script;
-    EXPECT_EQ(ownGeneratorState(), nullptr);
-  }
-  // A jump of n values lands where n single steps do.
-  std::uint32_t stepped = 12345u;
-  for (std::uint32_t n = 0; n <= 70; ++n) {
-    std::uint32_t start = 12345u;
-    EXPECT_EQ(generatorJump(n).apply(start), stepped) << n;
-    advanceGeneratorState(stepped);
-  }
+TEST(Sources, ScriptRunsOutIntoTheSourceUnderneathAndCountsEveryValue) {
+  LcgSource generator;
+  ScriptedSource outer({7}, &generator);
+  ScriptedSource inner({1, 2}, &outer);
+  std::int32_t values[4];
+  inner.fill(values, 4);
+  EXPECT_EQ(std::vector<std::int32_t>(values, values + 4), (std::vector<std::int32_t>{1, 2, 7, 41}));
+  EXPECT_EQ(inner.remaining(), 0u);
+  EXPECT_EQ(inner.draws(), 4u);
+  EXPECT_EQ(outer.draws(), 2u);
+  EXPECT_EQ(outer.next(), 18467);
+  EXPECT_EQ(generator.next(), 6334);
+  EXPECT_EQ(ScriptedSource().next(), 41);  // its own generator, from state 1
+  EXPECT_THROW(ScriptedSource({32768}), std::invalid_argument);
 }
 
 // -------------------------------------------------------------- sampleIndex
@@ -107,8 +85,8 @@ TEST(SampleIndex, FallThroughAndZeroEntries) {
       {"negative count", {0.5}, -3, 0, 0},
   };
   for (const auto& c : cases) {
-    ScriptedGenerator script({c.generator_value});
-    EXPECT_EQ(Metropolis::sampleIndex(c.probs.data(), c.count), c.expected) << c.name;
+    ScriptedSource script({c.generator_value});
+    EXPECT_EQ(Metropolis::sampleIndex(script, c.probs.data(), c.count), c.expected) << c.name;
     EXPECT_EQ(script.draws(), 1u) << c.name;  // taken first, whatever the count
   }
 }
@@ -118,8 +96,8 @@ TEST(SampleIndex, FallThroughAndZeroEntries) {
 TEST(MonteCarlo, ConstructionCopiesPotentialsAndStartsUniformProposals) {
   TestModel m(testing::pathNeighbours(3), {2, 3, 5});
   m.varyPotentials();
-  ScriptedGenerator counter;
-  Metropolis sampler(&m.model, Labelling{1, 2, 4});  // the start is a temporary
+  ScriptedSource counter;
+  Metropolis sampler(&m.model, Labelling{1, 2, 4}, counter);  // the start is a temporary
   EXPECT_EQ(counter.draws(), 0u);
 
   EXPECT_EQ(sampler.mrf, &m.model);
@@ -159,15 +137,14 @@ TEST(MonteCarlo, ConstructionCopiesPotentialsAndStartsUniformProposals) {
 
 TEST(MonteCarlo, BurnInOfZeroOrLessTakesNoStep) {
   TestModel m(testing::pathNeighbours(3), {2, 2, 2});
-  Metropolis sampler(&m.model, {0, 1, 0});
+  ScriptedSource counter;
+  Metropolis sampler(&m.model, {0, 1, 0}, counter);
   for (const std::int32_t count : {0, -1, -1000}) {
-    ScriptedGenerator counter;
     sampler.burning_time = count;
     sampler.burnIn();
     EXPECT_EQ(counter.draws(), 0u);
     EXPECT_EQ(sampler.state, (Labelling{0, 1, 0}));
   }
-  ScriptedGenerator counter;
   sampler.burning_time = 5;
   sampler.burnIn();
   EXPECT_EQ(counter.draws(), 15u);
@@ -246,7 +223,8 @@ TEST(MonteCarlo, ComputeBeliefsWithoutSamplesGivesNaNAfterTheBurnIn) {
 
 TEST(Metropolis, ComputeBeliefsOfOneSampleMarksTheStateAfterTheStep) {
   TestModel m(testing::gridNeighbours(3, 2), {2, 3, 2, 4, 2, 2});
-  Metropolis sampler(&m.model, {1, 2, 0, 3, 1, 0});
+  LcgSource source;
+  Metropolis sampler(&m.model, {1, 2, 0, 3, 1, 0}, source);
   sampler.num_samples = 1;
   std::int32_t steps = 0;
   sampler.computeBeliefs(steps);
@@ -313,13 +291,17 @@ TEST(Metropolis, StepDrawsProposesAndAcceptsAsTheRuleSays) {
     TestModel m(testing::isolatedNodes(n), c.num_values);
     for (std::int32_t i = 0; i < n; ++i)
       for (std::int32_t v = 0; v < c.num_values[i]; ++v) m.model.local[i][v] = c.local[i][v];
-    Metropolis sampler(&m.model, c.initial);
-    ScriptedGenerator script(c.script);
-    sampler.step();
-    EXPECT_EQ(script.draws(), 3u) << c.name;
-    EXPECT_EQ(sampler.state, c.expected) << c.name;
-    const auto row = sampler.value_probs[c.drawn_node];
-    EXPECT_EQ(std::vector<double>(row.begin(), row.end()), c.expected_row) << c.name;
+    for (const bool single : {true, false}) {
+      ScriptedSource script(c.script);
+      Metropolis sampler(&m.model, c.initial, script);
+      // One step, and a burn-in of one, which takes its values in a block.
+      sampler.burning_time = 1;
+      single ? sampler.step() : sampler.burnIn();
+      EXPECT_EQ(script.draws(), 3u) << c.name;
+      EXPECT_EQ(sampler.state, c.expected) << c.name;
+      const auto row = sampler.value_probs[c.drawn_node];
+      EXPECT_EQ(std::vector<double>(row.begin(), row.end()), c.expected_row) << c.name;
+    }
   }
 }
 
@@ -327,11 +309,11 @@ TEST(Metropolis, NeighboursEnterThroughPairPotentialProposedLabelFirst) {
   // Node 1 lists node 2 before node 0.
   TestModel m({{1}, {2, 0}, {1}}, {3, 3, 3});
   ForwardingMRF generic(m.model);
-  Metropolis sampler(&generic, {0, 1, 2});
-  generic.recording = true;
   // Node draw one half of three nodes: node 1. Its row is 0.5, 0, 0.5: value
   // draw 0 proposes 0.
-  ScriptedGenerator script({16384, 0, 0});
+  ScriptedSource script({16384, 0, 0});
+  Metropolis sampler(&generic, {0, 1, 2}, script);
+  generic.recording = true;
   sampler.step();
   const std::vector<ForwardingMRF::Call> expected = {
       {1, 0, 0, 2}, {1, 0, 1, 2}, {1, 1, 0, 0}, {1, 1, 1, 0}};
@@ -343,7 +325,8 @@ TEST(Metropolis, PairTermsSetTheAcceptanceAtTheModelsCurrentTemperature) {
   // Two nodes, both at 0, weight log 2: moving node 0 to 1 has ratio
   // exp(-log 2 / T).
   TestModel m(testing::pathNeighbours(2), {2, 2}, std::log(2.0));
-  Metropolis sampler(&m.model, {0, 0});
+  RedirectedSource source;
+  Metropolis sampler(&m.model, {0, 0}, source);
   struct Case {
     double temperature;
     std::int32_t acceptance_value;
@@ -355,16 +338,21 @@ TEST(Metropolis, PairTermsSetTheAcceptanceAtTheModelsCurrentTemperature) {
                         Case{0.5, 8193, 0}}) {
     m.model.setTemperature(c.temperature);
     sampler.state = {0, 0};
-    ScriptedGenerator script({0, 0, c.acceptance_value});
-    sampler.step();
-    EXPECT_EQ(sampler.state[0], c.expected) << c.temperature << " " << c.acceptance_value;
+    for (const bool single : {true, false}) {
+      sampler.state = {0, 0};
+      ScriptedSource script({0, 0, c.acceptance_value});
+      source.target = &script;
+      sampler.burning_time = 1;
+      single ? sampler.step() : sampler.burnIn();
+      EXPECT_EQ(sampler.state[0], c.expected) << c.temperature << " " << c.acceptance_value;
+    }
   }
 }
 
 TEST(Metropolis, ModelWithoutNodesStepsWithoutDrawsOrChange) {
   TestModel m({}, {});
-  Metropolis sampler(&m.model, {});
-  ScriptedGenerator counter;
+  ScriptedSource counter;
+  Metropolis sampler(&m.model, {}, counter);
   sampler.step();
   sampler.referenceStep();
   sampler.burning_time = 10;
@@ -375,8 +363,8 @@ TEST(Metropolis, ModelWithoutNodesStepsWithoutDrawsOrChange) {
 
 TEST(Metropolis, NodeWithoutValuesTakesTheDrawsAndStaysPut) {
   TestModel m(testing::pathNeighbours(2), {0, 2});
-  Metropolis sampler(&m.model, {0, 1});
-  ScriptedGenerator script({0, 0, 0});
+  ScriptedSource script({0, 0, 0});
+  Metropolis sampler(&m.model, {0, 1}, script);
   sampler.step();
   EXPECT_EQ(script.draws(), 3u);
   EXPECT_EQ(sampler.state, (Labelling{0, 1}));
@@ -420,8 +408,8 @@ TEST(Metropolis, VisitFrequenciesApproachTheExactDistribution) {
   for (double& p : exact) p /= z;
 
   m.model.setTemperature(T);
-  resetGenerator();
-  Metropolis sampler(&m.model, {0, 0, 0, 0});
+  LcgSource source;
+  Metropolis sampler(&m.model, {0, 0, 0, 0}, source);
   sampler.burning_time = 1000;
   sampler.burnIn();
   const std::int32_t samples = 200000, gap = 6;
@@ -465,7 +453,8 @@ TEST(Metropolis, VisitFrequenciesApproachTheExactDistribution) {
 TEST(NodeDraw, TableMatchesTheLinearScanForEveryGeneratorValue) {
   for (const std::int32_t n : {1, 3, 4, 7, 1000, 32761, 32767}) {
     TestModel m(testing::isolatedNodes(n), std::vector<std::int32_t>(n, 2));
-    const Metropolis sampler(&m.model, Labelling(n, 0));
+    LcgSource unused;
+    const Metropolis sampler(&m.model, Labelling(n, 0), unused);
     const double* probs = sampler.node_probs.data();
     std::int32_t mismatches = 0;
     auto mismatch = [&](std::int32_t value, std::int32_t scanned) {
@@ -478,8 +467,8 @@ TEST(NodeDraw, TableMatchesTheLinearScanForEveryGeneratorValue) {
     // reach the largest draws and the scan falls through).
     for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
       if (n > 1000 && value % 61 != 0 && value < kGeneratorValueCount - 100) continue;
-      ScriptedGenerator script({value});
-      const std::int32_t scanned = Metropolis::sampleIndex(probs, n);
+      ScriptedSource script({value});
+      const std::int32_t scanned = Metropolis::sampleIndex(script, probs, n);
       if (sampler.nodeForValue(value) != scanned) mismatch(value, scanned);
     }
     if (n > 1000) {
@@ -491,8 +480,7 @@ TEST(NodeDraw, TableMatchesTheLinearScanForEveryGeneratorValue) {
       for (std::int32_t node = 0; node < n; ++node) sums[node] = sum += probs[node];
       ASSERT_TRUE(std::is_sorted(sums.begin(), sums.end())) << n;
       for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
-        ScriptedGenerator script({value});
-        const double u = uniformDraw();
+        const double u = drawFromValue(value);
         const std::int32_t node = sampler.nodeForValue(value);
         const bool first_above = sums[node] > u && (node == 0 || !(sums[node - 1] > u));
         const bool none_above = node == 0 && !(sums[n - 1] > u);
@@ -512,7 +500,8 @@ std::uint64_t firstValueOfNode(std::int64_t m, std::int64_t n) {
 TEST(NodeDraw, PastTheSingleValueLimitTwoValuesReachEveryNode) {
   for (const std::int32_t n : {32768, 32769, 40000, 65536 + 77}) {
     TestModel m(testing::isolatedNodes(n), std::vector<std::int32_t>(n, 2));
-    Metropolis sampler(&m.model, Labelling(n, 0));
+    RedirectedSource source;
+    Metropolis sampler(&m.model, Labelling(n, 0), source);
     // Every proposal is accepted (ratio 1) and flips its node: the step
     // shows the node it drew. Each node is drawn at its first combined
     // value, and the value before it still draws the node before.
@@ -524,7 +513,8 @@ TEST(NodeDraw, PastTheSingleValueLimitTwoValuesReachEveryNode) {
           const std::uint64_t combined = firstValueOfNode(node, n) - (target == node ? 0 : 1);
           const auto a = static_cast<std::int32_t>(combined >> 15);
           const auto b = static_cast<std::int32_t>(combined & 0x7FFF);
-          ScriptedGenerator script({a, b, 0, 32767});
+          ScriptedSource script({a, b, 0, 32767});
+          source.target = &script;
           const std::int32_t before = sampler.state[target];
           reference ? sampler.referenceStep() : sampler.step();
           if ((sampler.state[target] == before || script.draws() != 4u) && ++wrong < 5)
@@ -534,10 +524,11 @@ TEST(NodeDraw, PastTheSingleValueLimitTwoValuesReachEveryNode) {
       EXPECT_EQ(wrong, 0) << n << " nodes";
     }
     // The corners of the value range: the first and the last node.
-    ScriptedGenerator corners({0, 0, 0, 32767, 32767, 32767, 0, 32767});
+    ScriptedSource corners({0, 0, 0, 32767, 32767, 32767, 0, 32767});
+    source.target = &corners;
     sampler.state.assign(n, 0);
-    sampler.step();
-    sampler.step();
+    sampler.burning_time = 2;
+    sampler.burnIn();
     EXPECT_EQ(sampler.state[0], 1);
     EXPECT_EQ(sampler.state[n - 1], 1);
     EXPECT_EQ(std::count(sampler.state.begin(), sampler.state.end(), 1), 2);
@@ -549,41 +540,51 @@ TEST(NodeDraw, PastTheSingleValueLimitTwoValuesReachEveryNode) {
 struct Run {
   Labelling state;
   std::vector<double> proposals;
-  std::int32_t next_value;  // the generator's next value after the run
+  std::int32_t next_value;  // the source's next value after the run
 };
 
-enum class StepKind { Fast, FastWithoutPrefetch, FastThroughScript, Reference };
+// Burn-ins of varied lengths (so that blocks are topped up, run out at a
+// burn-in's end, and the pair-factor table is skipped for short stretches
+// and built for long ones), single steps, and the plain step.
+enum class StepKind { BurnIns, BurnInsWithoutPrefetch, SingleSteps, Reference };
 
 Run runChain(MRF& model, StepKind kind, std::int32_t steps) {
   const std::int32_t temperature_period = steps / 10;
-  resetGenerator();
   model.setTemperature(1.0);
-  Metropolis sampler(&model, Labelling(static_cast<std::size_t>(model.num_nodes), 0));
-  sampler.prefetching = kind != StepKind::FastWithoutPrefetch;
-  // An empty script counts draws and sends them through generatorValue().
-  std::unique_ptr<ScriptedGenerator> counter;
-  if (kind == StepKind::FastThroughScript) counter = std::make_unique<ScriptedGenerator>();
-  for (std::int32_t s = 0; s < steps; ++s) {
+  ScriptedSource source;
+  auto* forwarding = dynamic_cast<ForwardingMRF*>(&model);
+  if (forwarding != nullptr && forwarding->drawing_from != nullptr) forwarding->drawing_from = &source;
+  Metropolis sampler(&model, Labelling(static_cast<std::size_t>(model.num_nodes), 0), source);
+  sampler.prefetching = kind != StepKind::BurnInsWithoutPrefetch;
+  const std::int32_t lengths[] = {1, 2, 3, 4097, 5, 131, 20000, 7, 1, 999};
+  std::int32_t next_length = 0;
+  for (std::int32_t s = 0; s < steps;) {
     // Every so often another temperature, as the annealing run does.
     if (s % temperature_period == 0) model.setTemperature(s % (3 * temperature_period) == 0 ? 2.0 : 0.3);
-    kind == StepKind::Reference ? sampler.referenceStep() : sampler.step();
+    const std::int32_t to_change = temperature_period - s % temperature_period;
+    if (kind == StepKind::BurnIns || kind == StepKind::BurnInsWithoutPrefetch) {
+      sampler.burning_time = std::min({lengths[next_length++ % 10], to_change, steps - s});
+      sampler.burnIn();
+      s += sampler.burning_time;
+    } else {
+      kind == StepKind::Reference ? sampler.referenceStep() : sampler.step();
+      ++s;
+    }
   }
   const std::size_t draws_per_step = model.num_nodes > Metropolis::kSingleValueNodeDrawLimit ? 4 : 3;
-  const auto* forwarding = dynamic_cast<const ForwardingMRF*>(&model);
-  if (counter && !(forwarding != nullptr && forwarding->drawing)) {
-    EXPECT_EQ(counter->draws(), draws_per_step * static_cast<std::size_t>(steps));
+  if (forwarding == nullptr || forwarding->drawing_from == nullptr) {
+    EXPECT_EQ(source.draws(), draws_per_step * static_cast<std::size_t>(steps));
   }
-  counter.reset();
   return {sampler.state,
           std::vector<double>(sampler.value_probs.data(),
                               sampler.value_probs.data() + sampler.value_probs.numEntries()),
-          generatorValue()};
+          source.next()};
 }
 
 void expectSameRuns(MRF& model, std::int32_t steps, const std::string& name) {
   const Run reference = runChain(model, StepKind::Reference, steps);
   for (const StepKind kind :
-       {StepKind::Fast, StepKind::FastWithoutPrefetch, StepKind::FastThroughScript}) {
+       {StepKind::BurnIns, StepKind::BurnInsWithoutPrefetch, StepKind::SingleSteps}) {
     const Run fast = runChain(model, kind, steps);
     EXPECT_EQ(fast.state, reference.state) << name << " kind " << static_cast<int>(kind);
     EXPECT_EQ(fast.proposals, reference.proposals) << name << " kind " << static_cast<int>(kind);
@@ -605,7 +606,8 @@ TEST(FastStep, MakesTheSameMovesWithTheSameDrawsAsThePlainStep) {
     expectSameRuns(m.model, 50000, "grid, 2 to 8 labels");
     ForwardingMRF generic(m.model);
     expectSameRuns(generic, 20000, "grid, 2 to 8 labels, generic model");
-    generic.drawing = true;
+    LcgSource placeholder;  // runChain points it at the chain's own source
+    generic.drawing_from = &placeholder;
     expectSameRuns(generic, 20000, "grid, 2 to 8 labels, generic model that draws");
   }
   {

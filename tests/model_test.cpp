@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mex/host_services.h"
 #include "model/PottsMRF.h"
+#include "recording_host_services.h"
 
 namespace potts {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "inference/random.h"
+#include "common/random_source.h"
 #include "model/PottsMRF.h"
 #include "model/types.h"
 
@@ -90,7 +90,7 @@ class ForwardingMRF final : public MRF {
   double pairPotential(std::int32_t i, std::int32_t k, std::int32_t a,
                        std::int32_t b) const override {
     if (recording) calls.push_back({i, k, a, b});
-    if (drawing) generatorValue();
+    if (drawing_from != nullptr) drawing_from->next();
     return inner.pairPotential(i, k, a, b);
   }
   double pairEnergy(std::int32_t i, std::int32_t k, std::int32_t a,
@@ -106,8 +106,9 @@ class ForwardingMRF final : public MRF {
 
   PottsMRF& inner;
   bool recording = false;
-  // Takes a draw of its own in every pair term: a model whose code draws.
-  bool drawing = false;
+  // When set, takes a value of its own from this source in every pair term:
+  // a model whose code draws.
+  RandomSource* drawing_from = nullptr;
   mutable std::vector<Call> calls;
 
  private:

@@ -1,7 +1,8 @@
-#include "mex/host_services.h"
+#include "common/host_services.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace potts {
 
@@ -43,28 +44,6 @@ void StreamHostServices::warning(const char* message) {
 void StreamHostServices::print(const char* text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
-}
-
-void RecordingHostServices::warning(const char* message) {
-  events.push_back({Kind::Warning, message});
-}
-
-void RecordingHostServices::print(const char* text) {
-  events.push_back({Kind::Print, text});
-}
-
-std::vector<std::string> RecordingHostServices::warnings() const {
-  std::vector<std::string> result;
-  for (const auto& event : events)
-    if (event.kind == Kind::Warning) result.push_back(event.text);
-  return result;
-}
-
-std::string RecordingHostServices::printed() const {
-  std::string result;
-  for (const auto& event : events)
-    if (event.kind == Kind::Print) result += event.text;
-  return result;
 }
 
 }  // namespace potts

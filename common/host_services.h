@@ -1,16 +1,13 @@
 // How the core reaches its host. The model, the sampler and the annealing run
-// never talk to MATLAB or Octave directly: they warn and print through the
-// HostServices installed for the current call. The MEX module installs one
-// that forwards to mexWarnMsgTxt and mexPrintf; tests and benchmarks install
-// a recording or a silent one; with none installed, text goes to the standard
-// streams.
+// never talk to MATLAB or Octave directly: they warn, print and ask whether
+// the user has interrupted through the HostServices installed for the current
+// call. The module installs one that forwards to its host (mexWarnMsgTxt,
+// mexPrintf, ...); tests and benchmarks install a recording or a silent one
+// (tests/support); with none installed, text goes to the standard streams.
 //
 // Errors are not a host service of the core: the core reports none. Only the
 // gateway raises argument errors, through the host's own error service.
 #pragma once
-
-#include <string>
-#include <vector>
 
 namespace potts {
 
@@ -21,7 +18,15 @@ class HostServices {
   virtual void warning(const char* message) = 0;
   // Text the user is meant to see, already formatted.
   virtual void print(const char* text) = 0;
+  // Whether the user has asked the host to stop the call (Ctrl-C). Asked
+  // between blocks of work; it must not draw or change anything.
+  virtual bool interruptRequested() { return false; }
 };
+
+// Thrown by the annealing run when interruptRequested() said yes, so that
+// everything the call built is released on the way out to the gateway. Not
+// a std::exception: nothing on the way may take it for a failure.
+struct RunInterrupted {};
 
 // The services in force now (never null).
 HostServices& hostServices();
@@ -51,33 +56,6 @@ class StreamHostServices : public HostServices {
  public:
   void warning(const char* message) override;
   void print(const char* text) override;
-};
-
-// Keeps everything it is given, in order: tests.
-class RecordingHostServices : public HostServices {
- public:
-  enum class Kind { Warning, Print };
-  struct Event {
-    Kind kind;
-    std::string text;
-  };
-
-  void warning(const char* message) override;
-  void print(const char* text) override;
-
-  std::vector<std::string> warnings() const;
-  // All printed text, concatenated.
-  std::string printed() const;
-  void clear() { events.clear(); }
-
-  std::vector<Event> events;
-};
-
-// Drops everything: benchmarks.
-class SilentHostServices : public HostServices {
- public:
-  void warning(const char*) override {}
-  void print(const char*) override {}
 };
 
 }  // namespace potts

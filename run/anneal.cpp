@@ -1,17 +1,16 @@
-#include "mex/anneal.h"
+#include "run/anneal.h"
 
 #include <algorithm>
 #include <limits>
 #include <memory>
 
+#include "common/host_services.h"
 #include "inference/Metropolis.h"
-#include "inference/random.h"
-#include "mex/host_services.h"
 
 namespace potts {
 
 AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_time,
-                    std::int32_t schedule_length) {
+                    std::int32_t schedule_length, RandomSource& source) {
   const std::int32_t num_nodes = model.num_nodes;
   const std::size_t size = static_cast<std::size_t>(std::max(num_nodes, 0));
   Labelling initial(size);
@@ -22,20 +21,25 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   // single value starts at 0, the one label in its range; its draw is still
   // taken, so the draws do not depend on the label counts.
   for (std::int32_t i = 0; i < num_nodes; ++i) {
-    const bool upper = uniformDraw() > 0.5;
+    const bool upper = source.uniformDraw() > 0.5;
     initial[i] = upper && model.num_values[i] > 1 ? 1 : 0;
   }
   // When no stage lowers min_energy, the start is the result.
   std::copy(initial.begin(), initial.end(), result.best.begin());
 
-  auto sampler = std::make_unique<Metropolis>(&model, initial);
+  auto sampler = std::make_unique<Metropolis>(&model, initial, source);
   Labelling().swap(initial);
 
   double curr_energy = 0.0;
   for (std::int32_t stage = 0; stage < schedule_length; ++stage) {
     model.setTemperature(temp[stage]);
+    // The stage's steps in pieces, with a question to the host between them.
+    for (std::int32_t left = burning_time[stage]; left > 0; left -= sampler->burning_time) {
+      sampler->burning_time = std::min(left, kStepsBetweenInterruptChecks);
+      sampler->burnIn();
+      if (hostServices().interruptRequested()) throw RunInterrupted{};
+    }
     sampler->burning_time = burning_time[stage];
-    sampler->burnIn();
     sampler->getState(current);
     curr_energy = model.energy(current);
     // Strict: a tie keeps the earlier labelling, and NaN never replaces.

@@ -1,0 +1,17 @@
+// The gateway of pottsAnneal with the random source handed in: the host's
+// entry point (mexFunction) passes the module's own generator, tests a
+// source of their own.
+#pragma once
+
+#include "common/random_source.h"
+#include "mex.h"
+
+namespace potts {
+
+// The whole call: argument checks, the run, the outputs. Never throws but
+// through the host's own error service (or the host's exception, handed
+// back as it came).
+void pottsAnnealGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
+                        RandomSource& source);
+
+}  // namespace potts

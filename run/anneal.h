@@ -1,0 +1,41 @@
+// The annealing run: a random start, one Metropolis chain, one stage per
+// temperature of the schedule, and the lowest-energy labelling seen at the
+// end of a stage. Prints its result lines through the host services.
+//
+//   potts::LcgSource source;
+//   potts::AnnealResult r = potts::anneal(model, temp, burning_time, stages, source);
+//   // r.best: num_nodes 0-based labels; r.min_energy: its energy
+#pragma once
+
+#include <cstdint>
+
+#include "common/random_source.h"
+#include "model/MRF.h"
+#include "model/types.h"
+
+namespace potts {
+
+struct AnnealResult {
+  Labelling best;     // num_nodes 0-based labels
+  // The energy of best; the largest finite double when no stage lowered it
+  // (best is then the random start).
+  double min_energy;
+};
+
+// Steps between two questions to the host whether the user has interrupted:
+// a few milliseconds of work on any graph the sampler keeps in memory.
+constexpr std::int32_t kStepsBetweenInterruptChecks = 1 << 16;
+
+// temp and burning_time hold schedule_length entries each; a
+// schedule_length of 0 or less runs no stage. Every value comes from
+// `source`: one per node for the start, then the sampler's.
+//
+// Asks hostServices().interruptRequested() every kStepsBetweenInterruptChecks
+// steps of a stage; when it says yes, the run throws RunInterrupted, having
+// released what it built. The source has then given the start's values and
+// those of every step taken; a call that is not interrupted takes the same
+// values and gives the same result as one that is never asked.
+AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_time,
+                    std::int32_t schedule_length, RandomSource& source);
+
+}  // namespace potts
