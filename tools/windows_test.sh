@@ -5,6 +5,8 @@
 #
 #   bash tools/windows_test.sh               build the module and run the tests
 #   bash tools/windows_test.sh --build-only  build build-windows/mingw/pottsAnneal.mexw64
+#   bash tools/windows_test.sh --timing      also time a step: the Windows module
+#                                            under Wine against the Linux build
 #
 # Installs the cross-compiler and Wine from the Debian archive when missing.
 # Wine runs console programs without a display; its prefix lives in the build
@@ -44,6 +46,16 @@ cmake -S tests/windows -B "$out/linux" -DPOTTS_WINDOWS_BUILD_DIR="$PWD/$out/ming
 cmake --build "$out/linux" -j "$jobs"
 status=0
 ctest --test-dir "$out/linux" --output-on-failure -j "$jobs" || status=$?
+
+if [ "${1:-}" = --timing ]; then
+  echo
+  echo "ns per step through the module, 2 labels, 4-neighbour grid (best of 3 calls):"
+  echo "   nodes   Linux  Windows under Wine  Windows/Linux"
+  linux=$("$out/linux/pottsAnneal_timing" -)
+  windows=$(cd "$out/mingw" && "$wine" pottsAnneal_timing.exe pottsAnneal.mexw64 | tr -d '\r')
+  join <(sort <<<"$linux") <(sort <<<"$windows") | sort -n |
+    awk '{ printf "%8d %7.1f %19.1f %14.2f\n", $1, $2, $3, $3 / $2 }'
+fi
 
 # Let the prefix's server finish writing and leave nothing running.
 wineserver="$(dirname "$wine")/wineserver"

@@ -8,7 +8,9 @@
 #   - everything else comes from system DLLs that every Windows has;
 #   - rand comes from msvcrt.dll (the C run-time's generator is the module's
 #     random source), and no string formatting of msvcrt's is used (it
-#     writes infinity as "1.#INF"; MinGW's own C99 printf is linked in).
+#     writes infinity as "1.#INF"; MinGW's own C99 printf is linked in);
+#   - exp, log and pow come from the Universal C Runtime
+#     (api-ms-win-crt-math-l1-1-0.dll), as in an MSVC-built module.
 #
 #   check_tables.sh <objdump> <module>
 set -euo pipefail
@@ -30,7 +32,7 @@ libmx.dll mxIsCell
 libmx.dll mxIsComplex
 libmx.dll mxIsNumeric
 libmx.dll mxIsSparse"
-system_dlls="kernel32.dll msvcrt.dll"
+system_dlls="kernel32.dll msvcrt.dll api-ms-win-crt-math-l1-1-0.dll"
 
 tables=$("$objdump" -p "$module")
 
@@ -64,11 +66,15 @@ for dll in $(awk '{print $1}' <<<"$imports" | sort -u); do
 done
 
 grep -qx 'msvcrt.dll rand' <<<"$imports" || fail "rand is not imported from msvcrt.dll"
+for function in exp log pow; do
+  grep -qx "api-ms-win-crt-math-l1-1-0.dll $function" <<<"$imports" ||
+    fail "$function is not imported from the Universal C Runtime"
+done
 formatting=$(grep -E '^msvcrt\.dll (_?v?sn?printf|_?v?scprintf)$' <<<"$imports" || true)
 [ -z "$formatting" ] || fail "msvcrt's string formatting is used: $(echo $formatting)"
 
 echo "$module imports:"
-sed 's/^/  /' <<<"$imports" | grep -E '^  lib|rand$' || true
+sed 's/^/  /' <<<"$imports" | grep -E '^  (lib|api-ms)|rand$' || true
 if [ "$failures" -ne 0 ]; then
   echo "$failures table checks failed"
   exit 1

@@ -1,0 +1,111 @@
+// The cost of a Metropolis step through the module, as a user's call pays
+// it: 2-label 4-neighbour grids of 1,024 and 10^6 nodes, every weight 1.0,
+// potentials spread over (0.05, 1]. A call of one stage without steps is
+// timed against one of many steps, and their difference divided by the
+// steps; the best of three calls of each.
+//
+//   pottsAnneal_timing <module>      prints "<nodes> <ns per step>" lines
+//
+// Under Wine the module is the Windows one, loaded by its file name; on
+// Linux the gateway is linked in and <module> is ignored. Printed lines of
+// the calls are the host's and not shown.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+#include "mex/testhost/testhost.h"
+
+namespace {
+
+using testhost::Array;
+
+testhost::MexFunction loadEntry(const char* path) {
+#if defined(_WIN32)
+  HMODULE handle = LoadLibraryA(path);
+  if (handle == nullptr) return nullptr;
+  FARPROC found = GetProcAddress(handle, "mexFunction");
+  return reinterpret_cast<testhost::MexFunction>(reinterpret_cast<void (*)()>(found));
+#else
+  (void)path;
+  return mexFunction;
+#endif
+}
+
+struct Grid {
+  Array adjMat, lambda, local;
+};
+
+Grid grid(std::int32_t side) {
+  std::vector<Array> neighbours, weights, potentials;
+  std::uint32_t hash = 12345u;
+  for (std::int32_t y = 0; y < side; ++y) {
+    for (std::int32_t x = 0; x < side; ++x) {
+      std::vector<double> list;
+      if (y > 0) list.push_back((y - 1) * side + x + 1);
+      if (x > 0) list.push_back(y * side + x);
+      if (x + 1 < side) list.push_back(y * side + x + 2);
+      if (y + 1 < side) list.push_back((y + 1) * side + x + 1);
+      weights.push_back(testhost::rowVector(std::vector<double>(list.size(), 1.0)));
+      neighbours.push_back(testhost::rowVector(list));
+      std::vector<double> values(2);
+      for (double& value : values) {
+        hash = hash * 214013u + 2531011u;
+        value = 0.05 + 0.95 * static_cast<double>((hash >> 16) & 0x7FFF) / 32767.0;
+      }
+      potentials.push_back(testhost::columnVector(values));
+    }
+  }
+  return {testhost::rowCell(std::move(neighbours)), testhost::rowCell(std::move(weights)),
+          testhost::rowCell(std::move(potentials))};
+}
+
+double secondsOfCall(testhost::MexFunction entry, const Grid& g, double steps) {
+  const Array temp = testhost::rowVector({1.0});
+  const Array burning_time = testhost::rowVector({steps});
+  double best = 1e300;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto start = std::chrono::steady_clock::now();
+    const testhost::CallResult result = testhost::call(
+        entry, 1, {g.adjMat.get(), g.lambda.get(), g.local.get(), temp.get(), burning_time.get()});
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (result.failed()) {
+      std::fprintf(stderr, "call failed: %s\n", result.error.c_str());
+      return -1.0;
+    }
+    best = std::min(best, elapsed.count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: pottsAnneal_timing <module>\n");
+    return 2;
+  }
+  const testhost::MexFunction entry = loadEntry(argv[1]);
+  if (entry == nullptr) {
+    std::fprintf(stderr, "cannot load mexFunction from %s\n", argv[1]);
+    return 1;
+  }
+  for (const std::int32_t side : {32, 1000}) {
+    const Grid g = grid(side);
+    const double steps = side == 32 ? 2e7 : 1e7;
+    const double fixed = secondsOfCall(entry, g, 0);
+    const double full = secondsOfCall(entry, g, steps);
+    if (fixed < 0 || full < 0) return 1;
+    std::printf("%d %.1f\n", side * side, (full - fixed) / steps * 1e9);
+  }
+  return 0;
+}
