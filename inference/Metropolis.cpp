@@ -10,6 +10,20 @@
 
 namespace potts {
 
+// The flat arrays that a Potts step reads and writes, fetched once per
+// burn-in rather than through the tables' views at every step.
+struct PottsArrays {
+  std::int32_t num_nodes;
+  const std::uint16_t* node_table;  // null past the single-value node draw
+  std::int32_t* labels;
+  const std::size_t* adj_offsets;
+  const std::int32_t* neighbours;
+  const std::size_t* value_offsets;
+  double* proposals;
+  const std::size_t* local_offsets;
+  const double* local;
+};
+
 namespace {
 
 // The linear scan of sampleIndex for a given draw.
@@ -40,12 +54,6 @@ void writeProposal(RowView<double> proposal, std::int32_t c) {
   proposal[c] = 0.0;
 }
 
-// Values read off a block, in order.
-struct BlockDraws {
-  const std::int32_t* next_value;
-  std::int32_t next() { return *next_value++; }
-};
-
 // Values drawn from the source as the step asks for them.
 struct SourceDraws {
   RandomSource& source;
@@ -70,8 +78,6 @@ struct EntryFactors {
   const double* factors;
   double operator()(std::size_t entry) const { return factors[entry]; }
 };
-// Another model's pair terms, through its virtual pairPotential.
-struct ModelPairs {};
 
 // The first and the last cache line of `count` entries from `first`: the
 // whole of a row of up to two lines, which a row of a few entries can
@@ -111,6 +117,84 @@ constexpr std::size_t kBlockSteps = 2048;
 constexpr std::int64_t kSweepsToRepayTable = 1;
 
 bool sameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// 1.0 / (k - 1.0) for the common label counts, the same doubles as the division.
+struct ProposalShares {
+  static constexpr std::int32_t kCount = 64;
+  double share[kCount];
+  ProposalShares() {
+    for (std::int32_t k = 0; k < kCount; ++k) share[k] = 1.0 / (static_cast<double>(k) - 1.0);
+  }
+  double operator()(std::int32_t k) const {
+    return k < kCount ? share[k] : 1.0 / (static_cast<double>(k) - 1.0);
+  }
+};
+const ProposalShares proposal_shares;
+
+inline std::int32_t drawNode(const PottsArrays& a, const std::int32_t* values) {
+  if (a.node_table != nullptr) return a.node_table[values[0]];
+  return nodeFromTwoValues(values[0], values[1], a.num_nodes);
+}
+
+// Whether the factor source costs enough per call (an exp) that it is
+// only asked for entries whose labels differ.
+template <class Factors>
+constexpr bool kCostlyFactors = false;
+template <>
+constexpr bool kCostlyFactors<DirectFactors> = true;
+
+// One Potts step on the values at `values` (node, then value, then
+// acceptance): the move of referenceStep, with the pair factors from
+// `factors` and the node from the table. Written without branches on the
+// labels, which no predictor can guess:
+// - the value draw: the running sums of the proposal row never decrease
+//   (its entries are not negative), so the first index whose sum exceeds
+//   the draw is the number of sums that do not, when that is below k, and
+//   the scan's fall-through to 0 otherwise;
+// - a product with 1.0 leaves a double as it is, so every neighbour
+//   multiplies num and den by its factor or by 1.0, as the labels say;
+// - the label is written either way, with d or with c.
+template <class Factors>
+inline void pottsMove(const PottsArrays& a, const Factors& factors, const std::int32_t* values) {
+  const std::int32_t i = drawNode(a, values);
+  values += a.node_table != nullptr ? 1 : 2;
+
+  const std::int32_t c = a.labels[i];
+  const std::size_t row = a.value_offsets[i];
+  const std::int32_t k = static_cast<std::int32_t>(a.value_offsets[i + 1] - row);
+  if (c < 0 || c >= k) return;
+  double* proposal = a.proposals + row;
+  const double share = proposal_shares(k);
+  for (std::int32_t v = 0; v < k; ++v) proposal[v] = share;
+  proposal[c] = 0.0;
+  const double u = drawFromValue(values[0]);
+  double sum = 0.0;
+  std::int32_t not_above = 0;
+  for (std::int32_t v = 0; v < k; ++v) {
+    sum += proposal[v];
+    not_above += !(sum > u);
+  }
+  const std::int32_t d = not_above < k ? not_above : 0;
+
+  const double* potentials = a.local + a.local_offsets[i];
+  double num = potentials[d];
+  double den = potentials[c];
+  const std::size_t first = a.adj_offsets[i];
+  const std::size_t end = a.adj_offsets[i + 1];
+  for (std::size_t e = first; e < end; ++e) {
+    const std::int32_t b = a.labels[a.neighbours[e]];
+    if constexpr (kCostlyFactors<Factors>) {
+      if (d == b && c == b) continue;
+    }
+    const double pick[2] = {1.0, factors(e)};
+    num = num * pick[d != b];
+    den = den * pick[c != b];
+  }
+  const double r = num / den;
+  const double acceptance = 1.0 > r ? r : 1.0;
+  const bool accepted = acceptance >= drawFromValue(values[1]);
+  a.labels[i] = accepted ? d : c;
+}
 
 }  // namespace
 
@@ -175,12 +259,31 @@ const PottsMRF* Metropolis::pottsModel() const {
 
 void Metropolis::step() {
   if (mrf->num_nodes <= 0) return;
-  SourceDraws draws{source};
   if (const PottsMRF* model = pottsModel()) {
-    move(*model, DirectFactors{model->lambda.data(), model->temperature}, draws);
-  } else {
-    move(*mrf, ModelPairs{}, draws);
+    std::int32_t values[4];
+    source.fill(values, static_cast<std::size_t>(draws_per_step_));
+    pottsMove(pottsArrays(*model), DirectFactors{model->lambda.data(), model->temperature}, values);
+    return;
   }
+  SourceDraws draws{source};
+  move(*mrf, draws);
+}
+
+std::int32_t Metropolis::nodeOf(const std::int32_t* values) const {
+  if (!node_table_.empty()) return node_table_[static_cast<std::size_t>(values[0])];
+  return nodeFromTwoValues(values[0], values[1], mrf->num_nodes);
+}
+
+PottsArrays Metropolis::pottsArrays(const PottsMRF& model) {
+  return {model.num_nodes,
+          node_table_.empty() ? nullptr : node_table_.data(),
+          state.data(),
+          model.adj->offsets()->data(),
+          model.adj->data(),
+          value_probs.offsets()->data(),
+          value_probs.data(),
+          model.local.offsets()->data(),
+          model.local.data()};
 }
 
 void Metropolis::burnIn() {
@@ -229,6 +332,7 @@ void Metropolis::runBlocks(const PottsMRF& model, const Factors& factors, std::i
   const double* table = nullptr;
   if constexpr (std::is_same_v<Factors, EntryFactors>) table = factors.factors;
   const bool prefetch_ahead = prefetching;
+  const PottsArrays arrays = pottsArrays(model);
 
   for (; steps > 0; --steps) {
     if (last - first < look_ahead && to_draw > 0) {
@@ -242,22 +346,14 @@ void Metropolis::runBlocks(const PottsMRF& model, const Factors& factors, std::i
       to_draw -= count;
     }
     if (prefetch_ahead) prefetchComing(model, table, block + first, (last - first) / per_step);
-    BlockDraws draws{block + first};
-    move(model, factors, draws);
+    pottsMove(arrays, factors, block + first);
     first += per_step;
   }
 }
 
-std::int32_t Metropolis::nodeOf(const std::int32_t* values) const {
-  if (!node_table_.empty()) return node_table_[static_cast<std::size_t>(values[0])];
-  return nodeFromTwoValues(values[0], values[1], mrf->num_nodes);
-}
-
-template <class Model, class Factors, class Draws>
-void Metropolis::move(const Model& model, const Factors& factors, Draws& draws) {
-  // The node: below 32768 nodes the one that sampleIndex over node_probs
-  // picks for the generator value, read off the table; from 32768 on, from
-  // two values (nodeFromTwoValues).
+// A step on another model, its pair terms through the virtual pairPotential.
+template <class Draws>
+void Metropolis::move(const MRF& model, Draws& draws) {
   std::int32_t i;
   if (node_table_.empty()) {
     const std::int32_t a = draws.next();
@@ -282,24 +378,10 @@ void Metropolis::move(const Model& model, const Factors& factors, Draws& draws) 
   double num = potentials[d];
   double den = potentials[c];
   const auto neighbours = (*model.adj)[i];
-  if constexpr (std::is_same_v<Factors, ModelPairs>) {
-    for (std::int32_t p = 0; p < neighbours.size(); ++p) {
-      const std::int32_t b = state[neighbours[p]];
-      num = num * model.pairPotential(i, p, d, b);
-      den = den * model.pairPotential(i, p, c, b);
-    }
-  } else {
-    // A Potts pair term is 1.0 for equal labels and the entry's factor for
-    // different ones, the same for both labels of the move; a product with
-    // 1.0 is skipped, which leaves it as it is.
-    const std::size_t first_entry = (*model.adj->offsets())[static_cast<std::size_t>(i)];
-    for (std::int32_t p = 0; p < neighbours.size(); ++p) {
-      const std::int32_t b = state[neighbours[p]];
-      if (d == b && c == b) continue;
-      const double factor = factors(first_entry + static_cast<std::size_t>(p));
-      if (d != b) num = num * factor;
-      if (c != b) den = den * factor;
-    }
+  for (std::int32_t p = 0; p < neighbours.size(); ++p) {
+    const std::int32_t b = state[neighbours[p]];
+    num = num * model.pairPotential(i, p, d, b);
+    den = den * model.pairPotential(i, p, c, b);
   }
   const double r = num / den;
   const double acceptance = 1.0 > r ? r : 1.0;

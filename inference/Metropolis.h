@@ -45,6 +45,8 @@
 
 namespace potts {
 
+struct PottsArrays;
+
 class Metropolis : public MonteCarlo {
  public:
   // Builds the chain on `mrf` from `initial`; it will draw from `source`,
@@ -100,14 +102,15 @@ class Metropolis : public MonteCarlo {
   RandomSource& source;
 
  private:
-  template <class Model, class Factors, class Draws>
-  void move(const Model& model, const Factors& factors, Draws& draws);
+  template <class Draws>
+  void move(const MRF& model, Draws& draws);
   template <class Factors>
   void runBlocks(const PottsMRF& model, const Factors& factors, std::int64_t steps);
   void prefetchComing(const PottsMRF& model, const double* factors, const std::int32_t* values,
                       std::size_t available) const;
   std::int32_t nodeOf(const std::int32_t* values) const;
   const PottsMRF* pottsModel() const;
+  PottsArrays pottsArrays(const PottsMRF& model);
 
   std::int32_t draws_per_step_;
   // Set when the model is a PottsMRF: its pair terms, computed directly.
