@@ -22,6 +22,9 @@ struct PottsArrays {
   double* proposals;
   const std::size_t* local_offsets;
   const double* local;
+  // k when every node has k values, in rows laid out one after another in
+  // both value tables: row i then starts at i * k, no offset to read.
+  std::size_t values_per_node;
 };
 
 namespace {
@@ -96,9 +99,9 @@ void prefetchSpan(const T* first, std::size_t count) {
 // neighbour list has arrived) its neighbours' labels. A step of a large
 // model takes about as long as a miss to memory, so one step between stages
 // lets each stage's lines arrive; longer distances measured no faster.
-constexpr std::size_t kOffsetsAhead = 3;
-constexpr std::size_t kRowsAhead = 2;
-constexpr std::size_t kLabelsAhead = 1;
+constexpr std::size_t kOffsetsAhead = 10;
+constexpr std::size_t kRowsAhead = 6;
+constexpr std::size_t kLabelsAhead = 3;
 // The node table's entry is fetched one step before the offsets need it.
 constexpr std::size_t kTableAhead = kOffsetsAhead + 1;
 // Neighbours whose labels are prefetched; a hub's long list is read as it comes.
@@ -160,8 +163,16 @@ inline void pottsMove(const PottsArrays& a, const Factors& factors, const std::i
   values += a.node_table != nullptr ? 1 : 2;
 
   const std::int32_t c = a.labels[i];
-  const std::size_t row = a.value_offsets[i];
-  const std::int32_t k = static_cast<std::int32_t>(a.value_offsets[i + 1] - row);
+  std::size_t row, local_row;
+  std::int32_t k;
+  if (a.values_per_node != 0) {
+    row = local_row = static_cast<std::size_t>(i) * a.values_per_node;
+    k = static_cast<std::int32_t>(a.values_per_node);
+  } else {
+    row = a.value_offsets[i];
+    local_row = a.local_offsets[i];
+    k = static_cast<std::int32_t>(a.value_offsets[i + 1] - row);
+  }
   if (c < 0 || c >= k) return;
   double* proposal = a.proposals + row;
   const double share = proposal_shares(k);
@@ -176,7 +187,7 @@ inline void pottsMove(const PottsArrays& a, const Factors& factors, const std::i
   }
   const std::int32_t d = not_above < k ? not_above : 0;
 
-  const double* potentials = a.local + a.local_offsets[i];
+  const double* potentials = a.local + local_row;
   double num = potentials[d];
   double den = potentials[c];
   const std::size_t first = a.adj_offsets[i];
@@ -218,6 +229,13 @@ Metropolis::Metropolis(MRF* mrf, const Labelling& initial, RandomSource& source)
   } else {
     potts_ = nullptr;  // no weights to tabulate: the model's own pair terms
   }
+  const std::size_t k = static_cast<std::size_t>(std::max(mrf->num_values[0], 0));
+  const RowOffsets& value_offsets = *value_probs.offsets();
+  bool same_count = k > 0 && mrf->local && *mrf->local.offsets() == value_offsets;
+  for (std::size_t i = 0; same_count && i < value_offsets.size(); ++i)
+    same_count = value_offsets[i] == i * k;
+  values_per_node_ = same_count ? k : 0;
+
   if (num_nodes > kSingleValueNodeDrawLimit) return;
 
   // The node that the linear scan over node_probs picks, for every generator
@@ -283,7 +301,8 @@ PottsArrays Metropolis::pottsArrays(const PottsMRF& model) {
           value_probs.offsets()->data(),
           value_probs.data(),
           model.local.offsets()->data(),
-          model.local.data()};
+          model.local.data(),
+          values_per_node_};
 }
 
 void Metropolis::burnIn() {
@@ -329,8 +348,9 @@ void Metropolis::runBlocks(const PottsMRF& model, const Factors& factors, std::i
   std::uint64_t to_draw = static_cast<std::uint64_t>(steps) * per_step;
   std::size_t first = 0;
   std::size_t last = 0;
-  const double* table = nullptr;
-  if constexpr (std::is_same_v<Factors, EntryFactors>) table = factors.factors;
+  const double* pair_data = nullptr;
+  if constexpr (std::is_same_v<Factors, EntryFactors>) pair_data = factors.factors;
+  if constexpr (std::is_same_v<Factors, DirectFactors>) pair_data = factors.weights;
   const bool prefetch_ahead = prefetching;
   const PottsArrays arrays = pottsArrays(model);
 
@@ -345,7 +365,7 @@ void Metropolis::runBlocks(const PottsMRF& model, const Factors& factors, std::i
       last += count;
       to_draw -= count;
     }
-    if (prefetch_ahead) prefetchComing(model, table, block + first, (last - first) / per_step);
+    if (prefetch_ahead) prefetchComing(model, pair_data, block + first, (last - first) / per_step);
     pottsMove(arrays, factors, block + first);
     first += per_step;
   }
@@ -388,8 +408,10 @@ void Metropolis::move(const MRF& model, Draws& draws) {
   if (acceptance >= drawFromValue(draws.next())) state[i] = d;
 }
 
-// `values` holds the values of the coming steps, `available` of them whole.
-void Metropolis::prefetchComing(const PottsMRF& model, const double* factors,
+// `values` holds the values of the coming steps, `available` of them whole;
+// `pair_data` is the per-entry array that the steps read (the weights or
+// their factors), null when they read none.
+void Metropolis::prefetchComing(const PottsMRF& model, const double* pair_data,
                                 const std::int32_t* values, std::size_t available) const {
   const AdjacencyList& adj = *model.adj;
   const std::size_t* adj_offsets = adj.offsets()->data();
@@ -402,11 +424,14 @@ void Metropolis::prefetchComing(const PottsMRF& model, const double* factors,
   if (!node_table_.empty() && available > kTableAhead)
     prefetch(node_table_.data() + values[kTableAhead * per_step]);
 
+  const std::size_t k = values_per_node_;
   if (available > kOffsetsAhead) {
     const std::int32_t far = nodeOf(values + kOffsetsAhead * per_step);
     prefetchSpan(adj_offsets + far, 2);
-    prefetchSpan(value_offsets + far, 2);
-    if (local_offsets != value_offsets) prefetchSpan(local_offsets + far, 2);
+    if (k == 0) {
+      prefetchSpan(value_offsets + far, 2);
+      if (local_offsets != value_offsets) prefetchSpan(local_offsets + far, 2);
+    }
   }
 
   if (available > kRowsAhead) {
@@ -414,10 +439,11 @@ void Metropolis::prefetchComing(const PottsMRF& model, const double* factors,
     const std::size_t adj_start = adj_offsets[middle];
     const std::size_t degree = adj_offsets[middle + 1] - adj_start;
     prefetchSpan(adj.data() + adj_start, degree);
-    prefetchSpan((factors != nullptr ? factors : model.lambda.data()) + adj_start, degree);
-    const std::size_t value_start = value_offsets[middle];
-    const std::size_t count = value_offsets[middle + 1] - value_start;
-    prefetchSpan(model.local.data() + local_offsets[middle], count);
+    if (pair_data != nullptr) prefetchSpan(pair_data + adj_start, degree);
+    const std::size_t value_start = k != 0 ? middle * k : value_offsets[middle];
+    const std::size_t local_start = k != 0 ? middle * k : local_offsets[middle];
+    const std::size_t count = k != 0 ? k : value_offsets[middle + 1] - value_start;
+    prefetchSpan(model.local.data() + local_start, count);
     prefetchSpan(value_probs.data() + value_start, count);
     prefetch(state.data() + middle);
   }

@@ -106,8 +106,8 @@ class Metropolis : public MonteCarlo {
   void move(const MRF& model, Draws& draws);
   template <class Factors>
   void runBlocks(const PottsMRF& model, const Factors& factors, std::int64_t steps);
-  void prefetchComing(const PottsMRF& model, const double* factors, const std::int32_t* values,
-                      std::size_t available) const;
+  void prefetchComing(const PottsMRF& model, const double* pair_data,
+                      const std::int32_t* values, std::size_t available) const;
   std::int32_t nodeOf(const std::int32_t* values) const;
   const PottsMRF* pottsModel() const;
   PottsArrays pottsArrays(const PottsMRF& model);
@@ -117,6 +117,8 @@ class Metropolis : public MonteCarlo {
   const PottsMRF* potts_;
   // Generator value -> node, for models of 1 .. kSingleValueNodeDrawLimit nodes.
   std::vector<std::uint16_t> node_table_;
+  // k when every node has k values (rows at i * k), else 0.
+  std::size_t values_per_node_ = 0;
   // The block of values that burnIn() reads its steps from.
   std::vector<std::int32_t> block_;
 
