@@ -401,15 +401,14 @@ void BM_StageFixedCost(benchmark::State& state) {
 // Peak bytes per node: of the graph, model and sampler being built; of the
 // annealing run on top of a built model (its three labellings and the
 // sampler); and the allocations made inside the run's stages.
-void BM_Memory(benchmark::State& state) {
+void memoryBenchmark(benchmark::State& state, bool varied) {
   const auto side = static_cast<std::int32_t>(state.range(0));
   const auto labels = static_cast<std::int32_t>(state.range(1));
   const double nodes = static_cast<double>(side) * side;
   for (auto _ : state) {
     const std::size_t base = live_bytes;
     peak_bytes = live_bytes;
-    // Varied weights: the sampler's largest tables, a pair factor per entry.
-    auto grid = std::make_unique<GridModel>(side, labels, true);
+    auto grid = std::make_unique<GridModel>(side, labels, varied);
     const std::size_t graph_and_model = live_bytes - base;
     const std::size_t graph = grid->adj.numEntries() * sizeof(std::int32_t) +
                               grid->adj.offsets()->size() * sizeof(std::size_t);
@@ -445,6 +444,12 @@ void BM_Memory(benchmark::State& state) {
     state.counters["run_peak_B_per_node"] = static_cast<double>(run_peak) / nodes;
   }
 }
+
+// Every weight 1.0: one pair factor.
+void BM_Memory(benchmark::State& state) { memoryBenchmark(state, false); }
+// Weights that differ from edge to edge: the sampler's largest tables, a
+// factor per weight class or per adjacency entry.
+void BM_MemoryVariedWeights(benchmark::State& state) { memoryBenchmark(state, true); }
 
 // Stages allocate nothing: the allocations of a run of many stages equal
 // those of a run of one.
@@ -506,6 +511,11 @@ BENCHMARK(BM_StageFixedCost)
     ->ArgNames({"side", "labels"})
     ->Apply([](benchmark::internal::Benchmark* b) { sizes(b, kSides); });
 BENCHMARK(BM_Memory)
+    ->ArgNames({"side", "labels"})
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Apply([](benchmark::internal::Benchmark* b) { sizes(b, kSides); });
+BENCHMARK(BM_MemoryVariedWeights)
     ->ArgNames({"side", "labels"})
     ->Iterations(1)
     ->Repetitions(1)

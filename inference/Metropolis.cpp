@@ -63,6 +63,8 @@ struct SourceDraws {
   std::int32_t next() { return source.next(); }
 };
 
+bool sameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 // The pair factors of a step on a PottsMRF, for an entry whose labels
 // differ: exp(-(lambda[i][k] / T)), the expression of pairPotential, here
 // computed as the step needs it ...
@@ -76,11 +78,63 @@ struct UniformFactor {
   double factor;
   double operator()(std::size_t) const { return factor; }
 };
+// ... read off a table of the factors of the distinct weights, through
+// each entry's weight class ...
+struct ClassFactors {
+  const std::uint16_t* classes;
+  const double* factors;
+  double operator()(std::size_t entry) const { return factors[classes[entry]]; }
+};
 // ... or read off the table of one factor per adjacency entry.
 struct EntryFactors {
   const double* factors;
   double operator()(std::size_t entry) const { return factors[entry]; }
 };
+
+// The most distinct weights that get classes; with more, every entry gets
+// its own factor. A class number fits 16 bits, and 0xFFFF marks a free
+// slot of the hash table below.
+constexpr std::size_t kMaxWeightClasses = 0xFFFF;
+
+// Numbers the distinct weights (by their bits: equal bits, equal factors)
+// in `classes`, one per entry, and lists them in `weights`. Leaves both
+// empty when there are more than kMaxWeightClasses, or so many that a
+// factor per entry takes less memory.
+void classifyWeights(const double* lambda, std::size_t entries, std::vector<std::uint16_t>& classes,
+                     std::vector<double>& weights) {
+  std::size_t capacity = 16;
+  while (capacity < 2 * std::min(entries, kMaxWeightClasses)) capacity *= 2;
+  int shift = 64;
+  for (std::size_t c = capacity; c > 1; c >>= 1) --shift;
+  constexpr std::uint16_t kFree = 0xFFFF;
+  std::vector<std::uint16_t> slots(capacity, kFree);
+  classes.resize(entries);
+  weights.clear();
+  for (std::size_t e = 0; e < entries; ++e) {
+    std::uint64_t bits;
+    std::memcpy(&bits, lambda + e, sizeof bits);
+    std::size_t slot = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift);
+    while (slots[slot] != kFree && !sameDouble(weights[slots[slot]], lambda[e]))
+      slot = (slot + 1) & (capacity - 1);
+    if (slots[slot] == kFree) {
+      if (weights.size() == kMaxWeightClasses) {
+        std::vector<std::uint16_t>().swap(classes);
+        std::vector<double>().swap(weights);
+        return;
+      }
+      slots[slot] = static_cast<std::uint16_t>(weights.size());
+      weights.push_back(lambda[e]);
+    }
+    classes[e] = slots[slot];
+  }
+  weights.shrink_to_fit();
+  // Classes that would take more memory than a factor per entry do not pay.
+  const std::size_t class_bytes = entries * sizeof(std::uint16_t) + 2 * weights.size() * sizeof(double);
+  if (class_bytes >= entries * sizeof(double)) {
+    std::vector<std::uint16_t>().swap(classes);
+    std::vector<double>().swap(weights);
+  }
+}
 
 // The first and the last cache line of `count` entries from `first`: the
 // whole of a row of up to two lines, which a row of a few entries can
@@ -112,14 +166,13 @@ constexpr std::int32_t kPrefetchFromNodes = 8192;
 
 // Steps whose values are taken from the source at a time. The block is
 // topped up before it runs short of the steps that are looked ahead at.
-constexpr std::size_t kBlockSteps = 2048;
+constexpr std::size_t kBlockSteps = 256;
 
-// A table of entry factors costs one exp per adjacency entry and saves about
+// A table of factors costs up to one exp per adjacency entry and saves about
 // one per neighbour per step: it repays itself after about a sweep (as many
 // steps as nodes) at one temperature. Fewer steps use the direct factors.
 constexpr std::int64_t kSweepsToRepayTable = 1;
 
-bool sameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // 1.0 / (k - 1.0) for the common label counts, the same doubles as the division.
 struct ProposalShares {
@@ -320,22 +373,34 @@ void Metropolis::burnIn() {
     factors_valid_ = true;
     factors_T_ = T;
     steps_at_T_ = 0;
-    entry_factors_.clear();
+    table_at_T_ = false;
     if (uniform_weights_ && model->lambda.numEntries() > 0)
       uniform_factor_ = DirectFactors{model->lambda.data(), T}(0);
   }
   steps_at_T_ += burning_time;
 
+  const DirectFactors direct{model->lambda.data(), T};
   if (uniform_weights_) return runBlocks(*model, UniformFactor{uniform_factor_}, burning_time);
   const std::size_t entries = model->lambda.numEntries();
-  if (entry_factors_.empty() && steps_at_T_ >= kSweepsToRepayTable * model->num_nodes) {
-    const DirectFactors direct{model->lambda.data(), T};
-    entry_factors_.resize(entries);
-    for (std::size_t e = 0; e < entries; ++e) entry_factors_[e] = direct(e);
+  if (!table_at_T_ && entries > 0 && steps_at_T_ >= kSweepsToRepayTable * model->num_nodes) {
+    table_at_T_ = true;
+    if (!weights_classified_) {
+      weights_classified_ = true;
+      classifyWeights(model->lambda.data(), entries, weight_classes_, class_weights_);
+    }
+    if (!weight_classes_.empty()) {
+      class_factors_.resize(class_weights_.size());
+      for (std::size_t c = 0; c < class_weights_.size(); ++c)
+        class_factors_[c] = DirectFactors{class_weights_.data(), T}(c);
+    } else {
+      entry_factors_.resize(entries);
+      for (std::size_t e = 0; e < entries; ++e) entry_factors_[e] = direct(e);
+    }
   }
-  if (entry_factors_.size() == entries && entries > 0)
-    return runBlocks(*model, EntryFactors{entry_factors_.data()}, burning_time);
-  runBlocks(*model, DirectFactors{model->lambda.data(), T}, burning_time);
+  if (!table_at_T_) return runBlocks(*model, direct, burning_time);
+  if (!weight_classes_.empty())
+    return runBlocks(*model, ClassFactors{weight_classes_.data(), class_factors_.data()}, burning_time);
+  runBlocks(*model, EntryFactors{entry_factors_.data()}, burning_time);
 }
 
 template <class Factors>
@@ -348,9 +413,10 @@ void Metropolis::runBlocks(const PottsMRF& model, const Factors& factors, std::i
   std::uint64_t to_draw = static_cast<std::uint64_t>(steps) * per_step;
   std::size_t first = 0;
   std::size_t last = 0;
-  const double* pair_data = nullptr;
-  if constexpr (std::is_same_v<Factors, EntryFactors>) pair_data = factors.factors;
-  if constexpr (std::is_same_v<Factors, DirectFactors>) pair_data = factors.weights;
+  PairData pair_data;
+  if constexpr (std::is_same_v<Factors, EntryFactors>) pair_data.doubles = factors.factors;
+  if constexpr (std::is_same_v<Factors, DirectFactors>) pair_data.doubles = factors.weights;
+  if constexpr (std::is_same_v<Factors, ClassFactors>) pair_data.classes = factors.classes;
   const bool prefetch_ahead = prefetching;
   const PottsArrays arrays = pottsArrays(model);
 
@@ -409,9 +475,8 @@ void Metropolis::move(const MRF& model, Draws& draws) {
 }
 
 // `values` holds the values of the coming steps, `available` of them whole;
-// `pair_data` is the per-entry array that the steps read (the weights or
-// their factors), null when they read none.
-void Metropolis::prefetchComing(const PottsMRF& model, const double* pair_data,
+// `pair_data` is the per-entry array that the steps read.
+void Metropolis::prefetchComing(const PottsMRF& model, const PairData& pair_data,
                                 const std::int32_t* values, std::size_t available) const {
   const AdjacencyList& adj = *model.adj;
   const std::size_t* adj_offsets = adj.offsets()->data();
@@ -439,7 +504,8 @@ void Metropolis::prefetchComing(const PottsMRF& model, const double* pair_data,
     const std::size_t adj_start = adj_offsets[middle];
     const std::size_t degree = adj_offsets[middle + 1] - adj_start;
     prefetchSpan(adj.data() + adj_start, degree);
-    if (pair_data != nullptr) prefetchSpan(pair_data + adj_start, degree);
+    if (pair_data.doubles != nullptr) prefetchSpan(pair_data.doubles + adj_start, degree);
+    if (pair_data.classes != nullptr) prefetchSpan(pair_data.classes + adj_start, degree);
     const std::size_t value_start = k != 0 ? middle * k : value_offsets[middle];
     const std::size_t local_start = k != 0 ? middle * k : local_offsets[middle];
     const std::size_t count = k != 0 ? k : value_offsets[middle + 1] - value_start;

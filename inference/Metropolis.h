@@ -90,8 +90,12 @@ class Metropolis : public MonteCarlo {
   // node_probs picks for that draw.
   std::int32_t nodeForValue(std::int32_t value) const { return node_table_[value]; }
 
-  // Bytes held by the pair-factor table now (0 while there is none).
-  std::size_t pairFactorBytes() const { return entry_factors_.capacity() * sizeof(double); }
+  // Bytes held by the pair-factor tables now (0 while there are none).
+  std::size_t pairFactorBytes() const {
+    return weight_classes_.capacity() * sizeof(std::uint16_t) +
+           (class_weights_.capacity() + class_factors_.capacity() + entry_factors_.capacity()) *
+               sizeof(double);
+  }
 
   // Whether burnIn() prefetches the data of coming steps. On by default
   // from 8192 nodes, where a step's data leave the nearest caches; it never
@@ -106,7 +110,13 @@ class Metropolis : public MonteCarlo {
   void move(const MRF& model, Draws& draws);
   template <class Factors>
   void runBlocks(const PottsMRF& model, const Factors& factors, std::int64_t steps);
-  void prefetchComing(const PottsMRF& model, const double* pair_data,
+  // The per-entry array that a step reads for its pair factors, if any:
+  // the weights, their factors, or their classes.
+  struct PairData {
+    const double* doubles = nullptr;
+    const std::uint16_t* classes = nullptr;
+  };
+  void prefetchComing(const PottsMRF& model, const PairData& pair_data,
                       const std::int32_t* values, std::size_t available) const;
   std::int32_t nodeOf(const std::int32_t* values) const;
   const PottsMRF* pottsModel() const;
@@ -122,10 +132,18 @@ class Metropolis : public MonteCarlo {
   // The block of values that burnIn() reads its steps from.
   std::vector<std::int32_t> block_;
 
-  // Pair factors exp(-(lambda / T)) of the model's temperature factors_T_.
-  bool uniform_weights_ = false;  // every weight the same: one factor serves
+  // Pair factors exp(-(lambda / T)) of the model's temperature factors_T_:
+  // one for a uniform weight; else, once a table repays itself, one per
+  // distinct weight (weight class) or, past kMaxWeightClasses of them, one
+  // per adjacency entry.
+  bool uniform_weights_ = false;
   double uniform_factor_ = 0.0;
-  std::vector<double> entry_factors_;  // one per adjacency entry, when built
+  bool weights_classified_ = false;
+  std::vector<std::uint16_t> weight_classes_;  // per entry; empty: too many classes
+  std::vector<double> class_weights_;
+  std::vector<double> class_factors_;
+  std::vector<double> entry_factors_;
+  bool table_at_T_ = false;  // the table in use holds the factors of factors_T_
   bool factors_valid_ = false;
   double factors_T_ = 0.0;
   // Steps taken at factors_T_, which decide when a table of entry factors

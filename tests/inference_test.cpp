@@ -541,6 +541,7 @@ struct Run {
   Labelling state;
   std::vector<double> proposals;
   std::int32_t next_value;  // the source's next value after the run
+  std::size_t pair_factor_bytes;  // the sampler's tables at the end
 };
 
 // Burn-ins of varied lengths (so that blocks are topped up, run out at a
@@ -578,18 +579,22 @@ Run runChain(MRF& model, StepKind kind, std::int32_t steps) {
   return {sampler.state,
           std::vector<double>(sampler.value_probs.data(),
                               sampler.value_probs.data() + sampler.value_probs.numEntries()),
-          source.next()};
+          source.next(), sampler.pairFactorBytes()};
 }
 
-void expectSameRuns(MRF& model, std::int32_t steps, const std::string& name) {
+// Returns the pair-factor bytes of the burn-ins' sampler.
+std::size_t expectSameRuns(MRF& model, std::int32_t steps, const std::string& name) {
   const Run reference = runChain(model, StepKind::Reference, steps);
+  std::size_t pair_factor_bytes = 0;
   for (const StepKind kind :
        {StepKind::BurnIns, StepKind::BurnInsWithoutPrefetch, StepKind::SingleSteps}) {
     const Run fast = runChain(model, kind, steps);
     EXPECT_EQ(fast.state, reference.state) << name << " kind " << static_cast<int>(kind);
     EXPECT_EQ(fast.proposals, reference.proposals) << name << " kind " << static_cast<int>(kind);
     EXPECT_EQ(fast.next_value, reference.next_value) << name << " kind " << static_cast<int>(kind);
+    if (kind == StepKind::BurnIns) pair_factor_bytes = fast.pair_factor_bytes;
   }
+  return pair_factor_bytes;
 }
 
 TEST(FastStep, MakesTheSameMovesWithTheSameDrawsAsThePlainStep) {
@@ -631,12 +636,22 @@ TEST(FastStep, MakesTheSameMovesWithTheSameDrawsAsThePlainStep) {
     for (std::int32_t i = 0; i < n; ++i)
       for (std::int32_t k = 0; k < m.model.lambda[i].size(); ++k)
         m.model.lambda[i][k] = 0.2 + 0.1 * ((i + neighbours[i][k]) % 9);
-    expectSameRuns(m.model, 50000, "hub");
+    // A few distinct weights: a factor per weight class.
+    const std::size_t classes = expectSameRuns(m.model, 50000, "hub");
+    EXPECT_GT(classes, 0u);
+    EXPECT_LT(classes, m.model.lambda.numEntries() * sizeof(double));
   }
   {
     TestModel m(testing::gridNeighbours(250, 160), std::vector<std::int32_t>(40000, 3), 1.2);
     m.varyPotentials();
     expectSameRuns(m.model, 100000, "grid past the single-value node draw");
+    // A weight of its own for every entry, more than get weight classes; a
+    // sweep at one temperature builds the table of entry factors.
+    double* weight = m.model.lambda.data();
+    for (std::size_t e = 0; e < m.model.lambda.numEntries(); ++e)
+      weight[e] = 0.5 + static_cast<double>(e) * 1e-6;
+    EXPECT_GE(expectSameRuns(m.model, 400000, "grid, a weight per entry"),
+              m.model.lambda.numEntries() * sizeof(double));
   }
 }
 
