@@ -28,9 +28,11 @@ function varargout = pottsAnneal(varargin)
 %                   that is not a 1 x num_nodes cell array (for example
 %                   []) sets every weight to 1, with a warning.
 %     local         1 x num_nodes cell array; local{i} is a column vector
-%                   of node i's local potentials, one per label (at least
-%                   two labels). Potentials are >= 0; 0 all but forbids
-%                   a label (a move there is accepted once in 32768).
+%                   of node i's local potentials, one per label. A node
+%                   with a single label is accepted and keeps label 1;
+%                   annealing needs two or more. Potentials are >= 0; 0
+%                   all but forbids a label (a move there is accepted
+%                   once in 32768).
 %     temp          1 x S row vector of stage temperatures. Values below
 %                   0.01 are raised to 0.01, with a warning.
 %     burning_time  1 x S row vector: the number of sampler steps of each
