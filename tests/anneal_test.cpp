@@ -234,3 +234,55 @@ TEST(Anneal, ReachesTheExactMinimumOfASmallGrid) {
 
 }  // namespace
 }  // namespace potts
+
+namespace potts {
+namespace {
+
+// The run asks the host between pieces of a stage; an answer of yes ends it
+// with RunInterrupted after the pieces taken, and the questions change
+// nothing else.
+TEST(Anneal, AsksForAnInterruptBetweenPiecesOfAStage) {
+  TestModel m(testing::gridNeighbours(8, 8), std::vector<std::int32_t>(64, 3), 0.7);
+  m.varyPotentials();
+  const double temp[] = {1.0, 0.5};
+  const std::int32_t pieces = 3;
+  const std::int32_t burning_time[] = {pieces * kStepsBetweenInterruptChecks + 5, 7};
+
+  RecordingHostServices asked;
+  ScriptedSource counted;
+  AnnealResult result;
+  {
+    ScopedHostServices scope(asked);
+    result = anneal(m.model, temp, burning_time, 2, counted);
+  }
+  // Four pieces in the first stage, one in the second.
+  EXPECT_EQ(asked.interrupt_questions, pieces + 2);
+  EXPECT_EQ(counted.draws(), 64u + 3u * static_cast<std::size_t>(burning_time[0] + burning_time[1]));
+
+  // The same run with no one asking: the same labelling and values.
+  SilentHostServices silent;
+  ScriptedSource plain;
+  {
+    ScopedHostServices scope(silent);
+    m.model.setTemperature(1.0);
+    const AnnealResult again = anneal(m.model, temp, burning_time, 2, plain);
+    EXPECT_EQ(again.best, result.best);
+    EXPECT_EQ(again.min_energy, result.min_energy);
+    EXPECT_EQ(plain.next(), counted.next());
+  }
+
+  // Interrupted at the second question: two pieces taken, nothing printed.
+  RecordingHostServices interrupting;
+  interrupting.interrupt_from_question = 2;
+  ScriptedSource stopped;
+  {
+    ScopedHostServices scope(interrupting);
+    m.model.setTemperature(1.0);
+    EXPECT_THROW(anneal(m.model, temp, burning_time, 2, stopped), RunInterrupted);
+  }
+  EXPECT_EQ(stopped.draws(), 64u + 3u * 2u * kStepsBetweenInterruptChecks);
+  EXPECT_EQ(interrupting.printed(), "");
+}
+
+}  // namespace
+}  // namespace potts
