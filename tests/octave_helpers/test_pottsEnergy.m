@@ -74,6 +74,28 @@ energy = pottsEnergy(adjMat, lambda, local, labels);
 expected = energyByLoop(adjMat, lambda, local, labels);
 expect(abs(energy - expected) <= 1e-9 * abs(expected), ...
        '100 x 150 grid: energy %.15g, loop %.15g', energy, expected);
+% A labelling with few boundaries (few nodes own a cut edge, so only their
+% weight lists are read), with weights that differ per edge.
+[adjMat, lambda] = pottsGrid(size(img), 8, @(i, j) 0.5 + mod(i .* j, 7) / 3);
+labels = ones(size(img));
+labels(20:40, 30:70) = 2;
+labels(60, 100) = 2;
+labels = labels(:).';
+energy = pottsEnergy(adjMat, lambda, local, labels);
+expected = energyByLoop(adjMat, lambda, local, labels);
+expect(abs(energy - expected) <= 1e-9 * abs(expected), ...
+       '100 x 150 grid, two regions: energy %.15g, loop %.15g', energy, expected);
+
+% Cells of different classes are read as their values, each on its own
+% (joining int8 with double would round the doubles).
+adjMat = {int8(2), [1.5 3], single(2)};
+lambda = {int8(3), [0.25 0.5], single(0.5)};
+local = {uint8([2; 1]), [0.5; 0.25], single([0.5; 1])};
+labels = int32([2 1 2]);
+expected = energyByLoop({2, [1 3], 2}, {3, [0.25 0.5], 0.5}, {[2; 1], [0.5; 0.25], [0.5; 1]}, ...
+                        [2 1 2]);
+energy = pottsEnergy(adjMat, lambda, local, labels);
+expect(abs(energy - expected) < 1e-12, 'mixed classes: energy %.15g, loop %.15g', energy, expected);
 
 adjMat = {2, [1 3], 2};
 lambda = {0.5, [9 4], 4};
