@@ -28,7 +28,7 @@ function [energy, localTerm, pairTerm] = pottsEnergy(adjMat, lambda, local, labe
 %     labels = pottsAnneal(adjMat, lambda, local, temp, burning_time);
 %     E = pottsEnergy(adjMat, lambda, local, labels);
 %
-%   See also pottsAnneal, pottsGrid, pottsGaussianLocal.
+%   See also pottsAnneal, pottsGrid, pottsGraph, pottsGaussianLocal.
 
 if nargin ~= 4
   error('pottsEnergy:nargin', 'pottsEnergy takes four arguments.');

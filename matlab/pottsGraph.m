@@ -24,15 +24,18 @@ function [adjMat, lambda] = pottsGraph(W, numNodes)
 %   [] is 0 x 0, not a row, so it rejects [] with its adjMat or lambda
 %   message.
 %
+%   No loop over nodes: 10^6 nodes and 2 x 10^6 edges take about 1 s in
+%   Octave, in either form.
+%
 %   Example:
 %     % a ring of 5 nodes, weight 2, and a path 6 - 7 - 8 beside it
 %     edges = [1 2 2; 2 3 2; 3 4 2; 4 5 2; 5 1 2; 6 7 1; 7 8 1];
 %     [adjMat, lambda] = pottsGraph(edges, 8);     % adjMat{1} is [2 5]
-%     % the same ring from a sparse matrix
+%     % the same graph from a sparse matrix
 %     W = sparse(edges(:, 1), edges(:, 2), edges(:, 3), 8, 8);
 %     [adjMat, lambda] = pottsGraph(W + W.');
 %
-%   See also pottsAnneal, pottsGrid, pottsEnergy.
+%   See also pottsAnneal, pottsGrid, pottsGaussianLocal, pottsEnergy.
 
 if nargin < 1 || nargin > 2
   error('pottsGraph:nargin', 'pottsGraph takes one argument (W) or two (edges, N).');
