@@ -15,6 +15,22 @@ for i = 1:numel(adjMat)
 end
 end
 
+function [localTerm, pairTerm] = termsByLoop(adjMat, lambda, local, labels)
+% The two sums on their own, each in node order and list order: Octave sums
+% a vector in that order too, so pottsEnergy must give the same bits.
+localTerm = 0;
+pairTerm = 0;
+for i = 1:numel(adjMat)
+  localTerm = localTerm - log(local{i}(labels(i)));
+  for k = 1:numel(adjMat{i})
+    j = fix(adjMat{i}(k));
+    if j > i && labels(i) ~= labels(j)
+      pairTerm = pairTerm + lambda{i}(k);
+    end
+  end
+end
+end
+
 % Hand-worked: a path 1 - 2 - 3 with labels 1, 2, 2. Only edge {1, 2} is
 % cut; its weight is taken from node 1's list (0.5), not node 2's (9).
 adjMat = {2, [1 3], 2};
@@ -45,9 +61,10 @@ energy = pottsEnergy(cell(1, 0), cell(1, 0), cell(1, 0), zeros(1, 0));
 expect(energy == 0, 'an empty model must have energy 0');
 
 % Random graphs with unequal label counts, self-loops and edges whose two
-% entries carry different weights.
+% entries carry different weights. From trial 21 on, every node but one has
+% label 1, so that few nodes own a cut edge.
 rand('seed', 5);
-for trial = 1:20
+for trial = 1:40
   numNodes = 1 + floor(rand * 30);
   adjMat = cell(1, numNodes);
   lambda = cell(1, numNodes);
@@ -59,10 +76,19 @@ for trial = 1:20
     local{i} = rand(2 + floor(rand * 3), 1);
     labels(i) = 1 + floor(rand * numel(local{i}));
   end
+  if trial > 20
+    labels(:) = 1;
+    labels(1 + floor(rand * numNodes)) = 2;
+  end
   energy = pottsEnergy(adjMat, lambda, local, labels);
   expected = energyByLoop(adjMat, lambda, local, labels);
   expect(abs(energy - expected) <= 1e-12 * max(1, abs(expected)), ...
          'random graph %d: energy %.15g, loop %.15g', trial, energy, expected);
+  [energy, localTerm, pairTerm] = pottsEnergy(adjMat, lambda, local, labels);
+  [expectLocal, expectPair] = termsByLoop(adjMat, lambda, local, labels);
+  expect(localTerm == expectLocal && pairTerm == expectPair && ...
+         energy == expectLocal + expectPair, ...
+         'random graph %d: the terms differ from the loop''s in their last bits', trial);
 end
 
 % A grid built by the helpers, at the size of a real image.
