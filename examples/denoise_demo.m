@@ -5,7 +5,8 @@ function result = denoise_demo(pictureFile)
 %   model on its 4-neighbour grid. It prints the energy found, the time
 %   taken and the share of pixels labelled correctly, next to those of the
 %   per-pixel best label without coupling, and writes a PNG with the clean,
-%   the noisy, the per-pixel best and the annealed image side by side.
+%   the noisy, the per-pixel best and the annealed image side by side, each
+%   under a caption (the last two with their share of pixels correct).
 %
 %   denoise_demo(pictureFile) writes the PNG there (default
 %   'denoise_demo.png' in the current folder). result = denoise_demo(...)
@@ -81,10 +82,98 @@ fprintf('  energy:          annealed %.1f, per-pixel best %.1f, clean image %.1f
 fprintf('  pixels correct:  annealed %.2f %%, per-pixel best %.2f %%\n', ...
         100 * result.correct, 100 * result.correctPerPixel);
 
-% Clean | noisy | per-pixel best | annealed, as grey levels, white gaps.
-gap = ones(rows, 8);
-panels = [means(truth), gap, min(max(noisy, 0), 1), gap, ...
-          reshape(means(perPixel), rows, cols), gap, means(annealed)];
+% Clean | noisy | per-pixel best | annealed, as grey levels, white gaps,
+% each under its caption. The captions are drawn into the image itself, so
+% the picture needs no display, figure or font (the demo runs headless).
+captions = {'CLEAN IMAGE, 4 LABELS', sprintf('NOISY, SIGMA %.2f', noiseSigma), ...
+            sprintf('PER-PIXEL BEST: %.2f %% CORRECT', 100 * result.correctPerPixel), ...
+            sprintf('ANNEALED: %.2f %% CORRECT', 100 * result.correct)};
+images = {means(truth), min(max(noisy, 0), 1), reshape(means(perPixel), rows, cols), ...
+          means(annealed)};
+gap = ones(rows + 32, 8);
+panels = [];
+for p = 1:numel(images)
+  if p > 1
+    panels = [panels, gap];
+  end
+  panels = [panels, [drawText(captions{p}, cols, 32); images{p}]];
+end
 imwrite(uint8(round(255 * panels)), pictureFile);
 fprintf('  picture (clean | noisy | per-pixel best | annealed): %s\n', pictureFile);
+end
+
+function strip = drawText(text, width, height)
+% A white width x height strip with text centred on it in black, in a 5 x 7
+% pixel font drawn at twice its size.
+scale = 2;
+advance = 6 * scale;
+if numel(text) * advance > width || 7 * scale > height
+  error('denoise_demo:caption', 'the caption "%s" does not fit its panel.', text);
+end
+[alphabet, glyphs] = font();
+strip = ones(height, width);
+top = floor((height - 7 * scale) / 2);
+left = floor((width - numel(text) * advance + scale) / 2);
+for k = 1:numel(text)
+  g = find(alphabet == text(k), 1);
+  if isempty(g)
+    error('denoise_demo:caption', 'the caption font has no "%s".', text(k));
+  end
+  ink = logical(kron(char(glyphs{g}) == '#', ones(scale)));
+  block = strip(top + (1:7 * scale), left + (k - 1) * advance + (1:5 * scale));
+  block(ink) = 0;
+  strip(top + (1:7 * scale), left + (k - 1) * advance + (1:5 * scale)) = block;
+end
+end
+
+function [alphabet, glyphs] = font()
+% Capital letters, digits and some signs, seven rows of five pixels each.
+alphabet = ['A':'Z', '0':'9', ' .%:-(),='];
+glyphs = {
+  {'.###.' '#...#' '#...#' '#####' '#...#' '#...#' '#...#'}  % A
+  {'####.' '#...#' '#...#' '####.' '#...#' '#...#' '####.'}  % B
+  {'.###.' '#...#' '#....' '#....' '#....' '#...#' '.###.'}  % C
+  {'####.' '#...#' '#...#' '#...#' '#...#' '#...#' '####.'}  % D
+  {'#####' '#....' '#....' '####.' '#....' '#....' '#####'}  % E
+  {'#####' '#....' '#....' '####.' '#....' '#....' '#....'}  % F
+  {'.###.' '#...#' '#....' '#.###' '#...#' '#...#' '.####'}  % G
+  {'#...#' '#...#' '#...#' '#####' '#...#' '#...#' '#...#'}  % H
+  {'.###.' '..#..' '..#..' '..#..' '..#..' '..#..' '.###.'}  % I
+  {'..###' '...#.' '...#.' '...#.' '...#.' '#..#.' '.##..'}  % J
+  {'#...#' '#..#.' '#.#..' '##...' '#.#..' '#..#.' '#...#'}  % K
+  {'#....' '#....' '#....' '#....' '#....' '#....' '#####'}  % L
+  {'#...#' '##.##' '#.#.#' '#.#.#' '#...#' '#...#' '#...#'}  % M
+  {'#...#' '#...#' '##..#' '#.#.#' '#..##' '#...#' '#...#'}  % N
+  {'.###.' '#...#' '#...#' '#...#' '#...#' '#...#' '.###.'}  % O
+  {'####.' '#...#' '#...#' '####.' '#....' '#....' '#....'}  % P
+  {'.###.' '#...#' '#...#' '#...#' '#.#.#' '#..#.' '.##.#'}  % Q
+  {'####.' '#...#' '#...#' '####.' '#.#..' '#..#.' '#...#'}  % R
+  {'.####' '#....' '#....' '.###.' '....#' '....#' '####.'}  % S
+  {'#####' '..#..' '..#..' '..#..' '..#..' '..#..' '..#..'}  % T
+  {'#...#' '#...#' '#...#' '#...#' '#...#' '#...#' '.###.'}  % U
+  {'#...#' '#...#' '#...#' '#...#' '#...#' '.#.#.' '..#..'}  % V
+  {'#...#' '#...#' '#...#' '#.#.#' '#.#.#' '#.#.#' '.#.#.'}  % W
+  {'#...#' '#...#' '.#.#.' '..#..' '.#.#.' '#...#' '#...#'}  % X
+  {'#...#' '#...#' '.#.#.' '..#..' '..#..' '..#..' '..#..'}  % Y
+  {'#####' '....#' '...#.' '..#..' '.#...' '#....' '#####'}  % Z
+  {'.###.' '#...#' '#..##' '#.#.#' '##..#' '#...#' '.###.'}  % 0
+  {'..#..' '.##..' '..#..' '..#..' '..#..' '..#..' '.###.'}  % 1
+  {'.###.' '#...#' '....#' '...#.' '..#..' '.#...' '#####'}  % 2
+  {'#####' '...#.' '..#..' '...#.' '....#' '#...#' '.###.'}  % 3
+  {'...#.' '..##.' '.#.#.' '#..#.' '#####' '...#.' '...#.'}  % 4
+  {'#####' '#....' '####.' '....#' '....#' '#...#' '.###.'}  % 5
+  {'..##.' '.#...' '#....' '####.' '#...#' '#...#' '.###.'}  % 6
+  {'#####' '....#' '...#.' '..#..' '.#...' '.#...' '.#...'}  % 7
+  {'.###.' '#...#' '#...#' '.###.' '#...#' '#...#' '.###.'}  % 8
+  {'.###.' '#...#' '#...#' '.####' '....#' '...#.' '.##..'}  % 9
+  {'.....' '.....' '.....' '.....' '.....' '.....' '.....'}  % space
+  {'.....' '.....' '.....' '.....' '.....' '.##..' '.##..'}  % .
+  {'##...' '##..#' '...#.' '..#..' '.#...' '#..##' '...##'}  % %
+  {'.....' '.##..' '.##..' '.....' '.##..' '.##..' '.....'}  % :
+  {'.....' '.....' '.....' '#####' '.....' '.....' '.....'}  % -
+  {'...#.' '..#..' '.#...' '.#...' '.#...' '..#..' '...#.'}  % (
+  {'.#...' '..#..' '...#.' '...#.' '...#.' '..#..' '.#...'}  % )
+  {'.....' '.....' '.....' '.....' '.##..' '..#..' '.#...'}  % ,
+  {'.....' '.....' '#####' '.....' '#####' '.....' '.....'}  % =
+};
 end

@@ -11,7 +11,15 @@ function [energy, localTerm, pairTerm] = pottsEnergy(adjMat, lambda, local, labe
 %   Each edge counts once, with the weight in the list of its lower-numbered
 %   end. When lambda is not a 1 x numel(adjMat) cell array (for example []),
 %   every weight is 1, as in pottsAnneal. The energy agrees with the one
-%   pottsAnneal prints up to rounding.
+%   pottsAnneal prints up to rounding. Cells of any real numeric class are
+%   read as their values.
+%
+%   The two sums run in node order and in list order, so the result does
+%   not depend on how the lists are read. On a 1000 x 1000 grid it takes
+%   about 1.2 s in Octave for a labelling with few boundaries, and up to
+%   about 2 s when most edges are cut: Octave needs some 0.5 s just to join
+%   a million cells, and adjMat is always read in full, lambda only where
+%   an edge is cut.
 %
 %   [energy, localTerm, pairTerm] = pottsEnergy(...) also returns the two
 %   sums separately.
@@ -20,7 +28,7 @@ function [energy, localTerm, pairTerm] = pottsEnergy(adjMat, lambda, local, labe
 %     labels = pottsAnneal(adjMat, lambda, local, temp, burning_time);
 %     E = pottsEnergy(adjMat, lambda, local, labels);
 %
-%   See also pottsAnneal, pottsGrid, pottsGaussianLocal.
+%   See also pottsAnneal, pottsGrid, pottsGraph, pottsGaussianLocal.
 
 if nargin ~= 4
   error('pottsEnergy:nargin', 'pottsEnergy takes four arguments.');
@@ -54,27 +62,83 @@ if any(labels ~= fix(labels) | labels < 1 | labels > numValues)
         bad, numValues(bad));
 end
 
-% Every node's potentials end to end; a node's label picks its entry.
-allPotentials = double(vertcat(local{:}));
-firstEntry = [0, cumsum(numValues(1:end-1))];
-localTerm = -sum(log(allPotentials(firstEntry + labels)));
+localTerm = -sum(log(chosenPotentials(local, labels)));
 
-neighbours = fix(double([adjMat{:}]));
+neighbours = fix(readRows(adjMat, 2));
 if any(neighbours < 1 | neighbours > numNodes)
   error('pottsEnergy:adjMat', 'every neighbour must be a node number in 1 .. %d.', numNodes);
 end
+% The owner of every entry: a step of one at the first entry of each
+% non-empty list, summed.
+owner = zeros(1, numel(neighbours));
+listed = find(numNeighbours > 0);
+if ~isempty(listed)
+  owner(cumsum([1, numNeighbours(listed(1:end-1))])) = diff([0, listed]);
+end
+owner = cumsum(owner);
+cut = find(neighbours > owner & labels(owner) ~= labels(neighbours));
 if iscell(lambda) && ndims(lambda) == 2 && size(lambda, 1) == 1 && numel(lambda) == numNodes
   if any(rowLengths(lambda, 'lambda') ~= numNeighbours)
     error('pottsEnergy:lambda', 'each cell of lambda must hold one weight per neighbour.');
   end
-  weights = double([lambda{:}]);
+  % Only the weights of cut entries count. When few nodes own one (a good
+  % labelling), read just their lists and find each cut entry's place in
+  % them; joining a million lists is most of the time this function takes.
+  % The cut entries keep their order either way, so the sum is the same.
+  cutOwner = owner(cut);
+  owners = cutOwner(diff([0, cutOwner]) > 0);
+  if numel(owners) > numNodes / 4
+    weights = readRows(lambda, 2);
+  else
+    firstEntry = cumsum([1, numNeighbours(1:end-1)]);
+    readFirst = zeros(1, numNodes);
+    readFirst(owners) = cumsum([1, numNeighbours(owners(1:end-1))]);
+    cut = cut - firstEntry(cutOwner) + readFirst(cutOwner);
+    weights = readRows(lambda(owners), 2);
+  end
+  pairTerm = sum(weights(cut));
 else
-  weights = ones(1, numel(neighbours));
+  pairTerm = numel(cut);
 end
-owner = repelem(1:numNodes, numNeighbours);
-cut = neighbours > owner & labels(owner) ~= labels(neighbours);
-pairTerm = sum(weights(cut));
 energy = localTerm + pairTerm;
+end
+
+function values = chosenPotentials(local, labels)
+% local{i}(labels(i)) for every node i, as a row of doubles.
+if exist('cellindexmat', 'builtin')
+  % Octave: one pass per label over the nodes that hold it, picking the
+  % entry in C++ (cellindexmat) instead of joining every column.
+  values = zeros(1, numel(labels));
+  [sorted, order] = sort(labels);
+  runEnd = [find(diff(sorted)), numel(sorted)];
+  runStart = [1, runEnd(1:end-1) + 1];
+  for r = 1:numel(runEnd)
+    nodes = order(runStart(r):runEnd(r));
+    values(nodes) = readRows(cellindexmat(local(nodes), sorted(runStart(r))), 2);
+  end
+else
+  allPotentials = readRows(local, 1);
+  numValues = cellfun('size', local, 1);
+  values = allPotentials(cumsum([0, numValues(1:end-1)]) + labels);
+end
+end
+
+function values = readRows(cells, dim)
+% The values of a cell array of rows (dim 2) or columns (dim 1), end to end,
+% as a row of doubles. Joining cells of different classes would convert
+% every value to the narrowest class (int8 with double gives int8), so such
+% cells are converted one by one first.
+if ~all(cellfun('isclass', cells, 'double'))
+  cells = cellfun(@double, cells, 'UniformOutput', false);
+end
+if dim == 2
+  values = [cells{:}];
+else
+  values = vertcat(cells{:}).';
+end
+if isempty(values)
+  values = zeros(1, 0);
+end
 end
 
 function lengths = rowLengths(cells, name)

@@ -9,7 +9,9 @@ function [local, potentials] = pottsGaussianLocal(img, mu, sigma, floorValue)
 %
 %   divided by the pixel's largest one, so that every pixel's best label has
 %   potential 1. local is the 1 x numel(img) cell array of numel(mu) x 1
-%   columns that pottsAnneal takes.
+%   columns that pottsAnneal takes. img is a real numeric array of finite
+%   values, of any numeric class; a logical image is refused: pass
+%   double(img).
 %
 %   local = pottsGaussianLocal(img, mu, sigma, floorValue) raises every
 %   potential below floorValue to floorValue (default 1e-3; 0 keeps them
@@ -33,6 +35,10 @@ if nargin < 3 || nargin > 4
 end
 if nargin < 4
   floorValue = 1e-3;
+end
+if islogical(img)
+  error('pottsGaussianLocal:img', ...
+        'img must be numeric, not logical: pass double(img) (false = 0, true = 1).');
 end
 if ~isnumeric(img) || ~isreal(img) || ~all(isfinite(img(:)))
   error('pottsGaussianLocal:img', 'img must be a real array of finite values.');

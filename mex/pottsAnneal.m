@@ -22,6 +22,10 @@ function varargout = pottsAnneal(varargin)
 %                   the node numbers (1 .. num_nodes) of node i's
 %                   neighbours, 1 x 0 for none. Every edge must be listed
 %                   at both ends. Values are truncated toward zero.
+%                   A node without neighbours needs zeros(1, 0) here and
+%                   in lambda, not []: [] is 0 x 0, not a row, and is
+%                   rejected with the "each cell {i} ..." message of its
+%                   argument (pottsGrid and pottsGraph give 1 x 0 rows).
 %     lambda        1 x num_nodes cell array; lambda{i} is a 1 x m row with
 %                   one coupling weight per entry of adjMat{i}. An edge
 %                   should carry the same weight at both ends. Anything
@@ -51,6 +55,10 @@ function varargout = pottsAnneal(varargin)
 %                   only when the last stage ended above the lowest energy;
 %     energy found: <lowest>
 %                   always; both with four decimals.
+%   To silence them, call the function inside evalc, which returns the
+%   printed text (MATLAB and Octave; checked with Octave 7.3):
+%     printed = evalc('best = pottsAnneal(adjMat, lambda, local, temp, burning_time);');
+%     [printed, best] = evalc('pottsAnneal(adjMat, lambda, local, temp, burning_time)');
 %
 %   The run: a random start (label 1 or 2 with equal chance), then for each
 %   stage j the temperature temp(j) and burning_time(j) Metropolis steps,
@@ -112,7 +120,7 @@ function varargout = pottsAnneal(varargin)
 %     labels = reshape(best, size(noisy));
 %     E = pottsEnergy(adjMat, lambda, local, best);
 %
-%   See also pottsGrid, pottsGaussianLocal, pottsEnergy.
+%   See also pottsGrid, pottsGraph, pottsGaussianLocal, pottsEnergy.
 
 % This file carries the help text. Beside the compiled module (in the same
 % folder) the module takes precedence and this body never runs; it runs

@@ -2,30 +2,87 @@
 # Everything the tests need, from a fresh Debian/Ubuntu machine: installs the
 # packages, builds the normal and the sanitizer configurations, and runs every
 # test (unit tests, Octave tests of the module, fuzzing, Windows-module tests).
-set -euo pipefail
+#
+# Each phase runs even when an earlier one failed; the script ends with one
+# line per phase (result, time, tests) and the line "N passed, M failed"
+# summed over all phases, and exits non-zero when anything failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install_deps.sh \
   build-essential cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
   octave octave-dev clang libclang-rt-14-dev \
-  g++-mingw-w64-x86-64 mingw-w64-tools wine64 libmaxflow-dev
+  g++-mingw-w64-x86-64 mingw-w64-tools wine64 libmaxflow-dev || exit 1
 
 jobs=$(nproc 2>/dev/null || echo 2)
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+summary=()
+total_passed=0
+total_failed=0
 
-# The normal build: unit tests, benchmarks built, the Octave module and its tests.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# phase NAME COMMAND...: runs COMMAND, showing its output, and records its
+# result, its time and its test counts. The counts come from ctest's lines
+# "X% tests passed, Y tests failed out of Z" (summed when a phase runs ctest
+# more than once); a phase without such a line counts as one test. A phase
+# that fails without a failed test (a build error, say) counts one failure.
+phase() {
+  local name=$1 log="$logs/$1.log" started=$SECONDS status
+  shift
+  echo "=== $name: $*"
+  "$@" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  local seconds=$((SECONDS - started)) passed=0 failed=0 ran=0 line
+  while read -r line; do
+    local bad total
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+    ran=1
+  done < <(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log")
+  if [ "$ran" = 0 ]; then
+    if [ "$status" = 0 ]; then passed=1; else failed=1; fi
+  elif [ "$status" != 0 ] && [ "$failed" = 0 ]; then
+    failed=1
+  fi
+  local result=passed
+  [ "$status" = 0 ] || result=FAILED
+  summary+=("$(printf '%-10s %-7s %5d s   %d passed, %d failed' \
+                       "$name" "$result" "$seconds" "$passed" "$failed")")
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+}
+
+# The normal build: unit tests, benchmarks built, the Octave module and its
+# tests (ctest names them octave_*).
+unit_tests() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+    cmake --build build -j "$jobs" &&
+    ctest --test-dir build --output-on-failure -j "$jobs" -E '^octave'
+}
+octave_tests() {
+  ctest --test-dir build --output-on-failure -j "$jobs" -R '^octave'
+}
 
 # AddressSanitizer + UndefinedBehaviorSanitizer over the in-process tests.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPOTTS_SANITIZE=ON \
-  -DPOTTS_BUILD_BENCH=OFF -DPOTTS_BUILD_OCTAVE=OFF
-cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+sanitizer_tests() {
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPOTTS_SANITIZE=ON \
+    -DPOTTS_BUILD_BENCH=OFF -DPOTTS_BUILD_OCTAVE=OFF &&
+    cmake --build build-asan -j "$jobs" &&
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir build-asan --output-on-failure -j "$jobs"
+}
 
+phase unit      unit_tests
+phase sanitizer sanitizer_tests
+phase Octave    octave_tests
 # The gateway's libFuzzer target (clang, AddressSanitizer, UBSan) for a bounded time.
-bash tests/fuzz/run_fuzz.sh build-fuzz 25
-
+phase fuzz      bash tests/fuzz/run_fuzz.sh build-fuzz 25
 # The Windows module, cross-built with MinGW-w64 and tested under Wine.
-bash tools/windows_test.sh
+phase Windows   bash tools/windows_test.sh
+
+echo "=== summary"
+printf '%s\n' "${summary[@]}"
+echo "$total_passed passed, $total_failed failed"
+[ "$total_failed" = 0 ]

@@ -15,6 +15,22 @@ for i = 1:numel(adjMat)
 end
 end
 
+function [localTerm, pairTerm] = termsByLoop(adjMat, lambda, local, labels)
+% The two sums on their own, each in node order and list order: Octave sums
+% a vector in that order too, so pottsEnergy must give the same bits.
+localTerm = 0;
+pairTerm = 0;
+for i = 1:numel(adjMat)
+  localTerm = localTerm - log(local{i}(labels(i)));
+  for k = 1:numel(adjMat{i})
+    j = fix(adjMat{i}(k));
+    if j > i && labels(i) ~= labels(j)
+      pairTerm = pairTerm + lambda{i}(k);
+    end
+  end
+end
+end
+
 % Hand-worked: a path 1 - 2 - 3 with labels 1, 2, 2. Only edge {1, 2} is
 % cut; its weight is taken from node 1's list (0.5), not node 2's (9).
 adjMat = {2, [1 3], 2};
@@ -45,9 +61,10 @@ energy = pottsEnergy(cell(1, 0), cell(1, 0), cell(1, 0), zeros(1, 0));
 expect(energy == 0, 'an empty model must have energy 0');
 
 % Random graphs with unequal label counts, self-loops and edges whose two
-% entries carry different weights.
+% entries carry different weights. From trial 21 on, every node but one has
+% label 1, so that few nodes own a cut edge.
 rand('seed', 5);
-for trial = 1:20
+for trial = 1:40
   numNodes = 1 + floor(rand * 30);
   adjMat = cell(1, numNodes);
   lambda = cell(1, numNodes);
@@ -59,10 +76,19 @@ for trial = 1:20
     local{i} = rand(2 + floor(rand * 3), 1);
     labels(i) = 1 + floor(rand * numel(local{i}));
   end
+  if trial > 20
+    labels(:) = 1;
+    labels(1 + floor(rand * numNodes)) = 2;
+  end
   energy = pottsEnergy(adjMat, lambda, local, labels);
   expected = energyByLoop(adjMat, lambda, local, labels);
   expect(abs(energy - expected) <= 1e-12 * max(1, abs(expected)), ...
          'random graph %d: energy %.15g, loop %.15g', trial, energy, expected);
+  [energy, localTerm, pairTerm] = pottsEnergy(adjMat, lambda, local, labels);
+  [expectLocal, expectPair] = termsByLoop(adjMat, lambda, local, labels);
+  expect(localTerm == expectLocal && pairTerm == expectPair && ...
+         energy == expectLocal + expectPair, ...
+         'random graph %d: the terms differ from the loop''s in their last bits', trial);
 end
 
 % A grid built by the helpers, at the size of a real image.
@@ -74,6 +100,28 @@ energy = pottsEnergy(adjMat, lambda, local, labels);
 expected = energyByLoop(adjMat, lambda, local, labels);
 expect(abs(energy - expected) <= 1e-9 * abs(expected), ...
        '100 x 150 grid: energy %.15g, loop %.15g', energy, expected);
+% A labelling with few boundaries (few nodes own a cut edge, so only their
+% weight lists are read), with weights that differ per edge.
+[adjMat, lambda] = pottsGrid(size(img), 8, @(i, j) 0.5 + mod(i .* j, 7) / 3);
+labels = ones(size(img));
+labels(20:40, 30:70) = 2;
+labels(60, 100) = 2;
+labels = labels(:).';
+energy = pottsEnergy(adjMat, lambda, local, labels);
+expected = energyByLoop(adjMat, lambda, local, labels);
+expect(abs(energy - expected) <= 1e-9 * abs(expected), ...
+       '100 x 150 grid, two regions: energy %.15g, loop %.15g', energy, expected);
+
+% Cells of different classes are read as their values, each on its own
+% (joining int8 with double would round the doubles).
+adjMat = {int8(2), [1.5 3], single(2)};
+lambda = {int8(3), [0.25 0.5], single(0.5)};
+local = {uint8([2; 1]), [0.5; 0.25], single([0.5; 1])};
+labels = int32([2 1 2]);
+expected = energyByLoop({2, [1 3], 2}, {3, [0.25 0.5], 0.5}, {[2; 1], [0.5; 0.25], [0.5; 1]}, ...
+                        [2 1 2]);
+energy = pottsEnergy(adjMat, lambda, local, labels);
+expect(abs(energy - expected) < 1e-12, 'mixed classes: energy %.15g, loop %.15g', energy, expected);
 
 adjMat = {2, [1 3], 2};
 lambda = {0.5, [9 4], 4};

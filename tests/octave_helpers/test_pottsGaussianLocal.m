@@ -62,5 +62,14 @@ badCalls = {
 for c = 1:size(badCalls, 1)
   expectError(badCalls{c, 1}, badCalls{c, 2}, badCalls{c, 3});
 end
+% A logical image is refused with a message that says what to pass.
+try
+  pottsGaussianLocal(img > 0.5, [0 1], sigma);
+  expect(false, 'a logical image gave no error');
+catch err
+  expect(strcmp(err.identifier, 'pottsGaussianLocal:img') && ...
+         ~isempty(strfind(err.message, 'not logical')) && ~isempty(strfind(err.message, 'double(img)')), ...
+         'logical image: %s (%s)', err.identifier, err.message);
+end
 
 finishTests('pottsGaussianLocal');

@@ -31,6 +31,43 @@ expect(isequal(size(reshape(best, size(noisy))), size(noisy)), 'labels do not re
 expect(mean(reshape(best, size(noisy))(:) == clean(:)) > 0.9, ...
        'annealing labels fewer than 90 %% of a 2-label image correctly');
 
+% A general graph from pottsGraph, with an isolated node (its 1 x 0 rows),
+% goes to the function as it is; [] in their place is not a row.
+edges = [1 2 1.5; 2 3 1.5; 3 1 0.5; 4 5 2; 5 6 -1];
+[graphAdj, graphLambda] = pottsGraph(edges, 7);
+graphLocal = repmat({[1; 0.5]}, 1, 7);
+graphLocal{7} = [0.2; 1];
+evalc('[best, minEnergy] = pottsAnneal(graphAdj, graphLambda, graphLocal, [2 1 0.5 0.1], [50 50 50 50]);');
+expect(isequal(size(best), [1 7]) && all(best == 1 | best == 2), 'pottsGraph''s lists: bad labels');
+expect(abs(pottsEnergy(graphAdj, graphLambda, graphLocal, best) - minEnergy) <= 1e-9 * max(1, abs(minEnergy)), ...
+       'pottsGraph''s lists: energy differs from pottsEnergy');
+[adjW, lambdaW] = pottsGraph(sparse(edges(:, 1), edges(:, 2), edges(:, 3), 7, 7) + ...
+                             sparse(edges(:, 2), edges(:, 1), edges(:, 3), 7, 7));
+expect(isequal(adjW, graphAdj) && isequal(lambdaW, graphLambda), 'the two forms of pottsGraph differ');
+emptyCases = {
+  'adjMat', 'each cell {i} in adjMat must be a row vector 1x(num_of_i_neighb)'
+  'lambda', 'each cell {i} in lambda must be a row vector: 1x(num_neighbours(i))'
+};
+for c = 1:size(emptyCases, 1)
+  lists = {graphAdj, graphLambda};
+  lists{c}{7} = [];
+  try
+    pottsAnneal(lists{1}, lists{2}, graphLocal, 1, 10);
+    expect(false, 'a [] cell of %s was accepted', emptyCases{c, 1});
+  catch err
+    expect(~isempty(strfind(err.message, emptyCases{c, 2})), ...
+           'a [] cell of %s: %s', emptyCases{c, 1}, err.message);
+  end
+end
+
+% Silencing the printed line, both ways the help names.
+printed = evalc('quiet = pottsAnneal(adjW, lambdaW, graphLocal, [1 0.1], [20 20]);');
+expect(~isempty(strfind(printed, 'energy found: ')) && isequal(size(quiet), [1 7]), ...
+       'evalc of an assignment: printed "%s"', strtrim(printed));
+[printed, quiet] = evalc('pottsAnneal(adjW, lambdaW, graphLocal, [1 0.1], [20 20])');
+expect(~isempty(strfind(printed, 'energy found: ')) && isequal(size(quiet), [1 7]), ...
+       '[text, best] = evalc(...): printed "%s"', strtrim(printed));
+
 % The random sequence starts afresh with the module.
 clear pottsAnneal
 first = pottsAnneal(adjMat, lambda, local, temp, burning_time);
