@@ -45,7 +45,7 @@ if ~isnumeric(img) || ~isreal(img) || ~all(isfinite(img(:)))
 end
 if ~isnumeric(mu) || ~isreal(mu) || ~isvector(mu) || numel(mu) < 2 || ~all(isfinite(mu))
   error('pottsGaussianLocal:mu', ...
-        'mu must be a vector of two or more finite label means (pottsAnneal needs two or more labels).');
+        'mu must be a vector of two or more finite label means (with one label, pottsAnneal keeps every node at it).');
 end
 if ~isnumeric(sigma) || ~isreal(sigma) || ~any(numel(sigma) == [1 numel(mu)]) || ...
     ~all(sigma(:) > 0) || ~all(isfinite(sigma(:)))
