@@ -5,7 +5,8 @@
 // occur. Whoever runs the chain hands it the source it draws from; nothing
 // below reaches a generator of its own. The module's entry point owns the
 // one that lives as long as the loaded module (ModuleGenerator): where the
-// run-time's RAND_MAX is 32767 (Windows) that is rand() itself; elsewhere
+// run-time's RAND_MAX is 32767 (Windows) that is rand() itself, read ahead
+// (ReadAheadRandSource); elsewhere
 // (Linux, macOS: rand() has a wider range there) a generator with the same
 // recurrence as the Windows run-time,
 //
@@ -72,16 +73,77 @@ class LcgSource final : public RandomSource {
   std::uint32_t state = 1;
 };
 
-#if RAND_MAX == 32767
-// The C run-time's rand(): its state lives inside the run-time, where other
-// code of the process sees it too, and cannot be copied or read ahead.
-class RuntimeRandSource final : public RandomSource {
+// The generator of the Microsoft C run-times (msvcrt, the Universal C
+// Runtime), read ahead: their rand() is the recurrence above on a state
+// that srand(seed) sets to seed. A call of rand() costs several times a
+// step of the recurrence, so a block is computed here instead and the
+// run-time's state then set to where the block leaves it, which is where
+// as many calls of rand() would have left it.
+//
+// The state shows in each value with its bits 16 .. 30; bit 31 never
+// reaches a value or a lower bit, and bits 0 .. 15 are found from three
+// consecutive values (of the 65536 candidates, one fits) and confirmed by
+// two more; when that fails, the block is drawn from rand() itself. Every later block starts with one
+// real call of rand(), which must give the value the known state predicts:
+// when other code of the process has moved the generator, the state is
+// found afresh. So the values are always those of rand(), and the source
+// works with any rand() of that range, the Microsoft recurrence or not.
+//
+// Rand and Srand are the run-time's functions (tests pass their own).
+template <int (*Rand)(), void (*Srand)(unsigned)>
+class ReadAheadRandSource final : public RandomSource {
  public:
   void fill(std::int32_t* values, std::size_t count) override {
-    for (std::size_t n = 0; n < count; ++n) values[n] = static_cast<std::int32_t>(std::rand());
+    if (count < kFewestToReadAhead) {
+      for (std::size_t n = 0; n < count; ++n) values[n] = Rand();
+      return;
+    }
+    std::size_t n = 0;
+    if (known_) {
+      values[n++] = Rand();
+      known_ = values[0] == advanceLcgState(state_);
+    }
+    if (!known_) {
+      // Three values to find the state from, two more to confirm it.
+      const std::size_t first = n == 0 ? 0 : n - 1;
+      while (n < first + 5) values[n++] = Rand();
+      known_ = solve(values + first) && advanceLcgState(state_) == values[first + 3] &&
+               advanceLcgState(state_) == values[first + 4];
+      if (!known_) {
+        for (; n < count; ++n) values[n] = Rand();
+        return;
+      }
+    }
+    for (; n < count; ++n) values[n] = advanceLcgState(state_);
+    Srand(state_);
   }
+
+  // Fewer values are drawn from rand() itself.
+  static constexpr std::size_t kFewestToReadAhead = 16;
+
+ private:
+  // The state after three consecutive values, if exactly one fits them.
+  bool solve(const std::int32_t* three) {
+    int found = 0;
+    for (std::uint32_t low = 0; low < 0x10000u; ++low) {
+      std::uint32_t state = static_cast<std::uint32_t>(three[0]) << 16 | low;
+      if (advanceLcgState(state) != three[1] || advanceLcgState(state) != three[2]) continue;
+      state_ = state;
+      ++found;
+    }
+    return found == 1;
+  }
+
+  bool known_ = false;
+  std::uint32_t state_ = 0;
 };
-using ModuleGenerator = RuntimeRandSource;
+
+#if RAND_MAX == 32767
+namespace detail {
+inline int runTimeRand() { return std::rand(); }
+inline void runTimeSrand(unsigned seed) { std::srand(seed); }
+}  // namespace detail
+using ModuleGenerator = ReadAheadRandSource<detail::runTimeRand, detail::runTimeSrand>;
 #else
 using ModuleGenerator = LcgSource;
 #endif

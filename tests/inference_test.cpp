@@ -56,6 +56,67 @@ TEST(Sources, ScriptRunsOutIntoTheSourceUnderneathAndCountsEveryValue) {
   EXPECT_THROW(ScriptedSource({32768}), std::invalid_argument);
 }
 
+// A stand-in for a C run-time's rand() and srand(): the Microsoft
+// recurrence, or (when `other_recurrence` is set) a generator of another
+// kind with the same range.
+std::uint32_t fake_rand_state = 1;
+bool other_recurrence = false;
+std::size_t fake_rand_calls = 0;
+int fakeRand() {
+  ++fake_rand_calls;
+  if (other_recurrence) {
+    fake_rand_state ^= fake_rand_state << 13;
+    fake_rand_state ^= fake_rand_state >> 17;
+    fake_rand_state ^= fake_rand_state << 5;
+    return static_cast<int>(fake_rand_state & 0x7FFFu);
+  }
+  return advanceLcgState(fake_rand_state);
+}
+void fakeSrand(unsigned seed) { fake_rand_state = seed; }
+using ReadAheadFake = ReadAheadRandSource<fakeRand, fakeSrand>;
+
+// Whatever the blocks, the values are those that as many calls of rand()
+// give, and rand() continues after them as it would after those calls;
+// also when other code calls rand() between blocks, and with a rand() of
+// another recurrence.
+TEST(Sources, ReadAheadRandGivesRandsValuesAndLeavesItWhereTheyWould) {
+  for (const bool other : {false, true}) {
+    SCOPED_TRACE(other);
+    other_recurrence = other;
+    const std::uint32_t seed = 12345u;
+    // What rand() gives, value by value.
+    fake_rand_state = seed;
+    std::vector<std::int32_t> expected(20000);
+    for (auto& value : expected) value = fakeRand();
+
+    fake_rand_state = seed;
+    fake_rand_calls = 0;
+    ReadAheadFake source;
+    std::vector<std::int32_t> got;
+    const std::size_t blocks[] = {768, 1, 15, 16, 17, 3000, 5, 768, 768, 2, 999};
+    std::size_t foreign_at = 0;
+    for (std::size_t round = 0; got.size() + 4000 < expected.size(); ++round) {
+      const std::size_t count = blocks[round % 11];
+      std::vector<std::int32_t> block(count);
+      source.fill(block.data(), count);
+      got.insert(got.end(), block.begin(), block.end());
+      if (round % 4 == 3) {
+        // Other code of the process takes a value.
+        got.push_back(fakeRand());
+        ++foreign_at;
+      }
+    }
+    ASSERT_GT(foreign_at, 0u);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin()));
+    // The Microsoft recurrence is read ahead: a few calls a block; any
+    // other is called for every value.
+    if (other) EXPECT_EQ(fake_rand_calls, got.size());
+    else EXPECT_LT(fake_rand_calls, got.size() / 10);
+    EXPECT_EQ(fakeRand(), expected[got.size()]);
+  }
+  other_recurrence = false;
+}
+
 // -------------------------------------------------------------- sampleIndex
 
 struct SampleIndexCase {
