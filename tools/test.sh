@@ -29,3 +29,4 @@ bash tests/fuzz/run_fuzz.sh build-fuzz 25
 
 # The Windows module, cross-built with MinGW-w64 and tested under Wine.
 bash tools/windows_test.sh
+bash tools/package_test.sh
