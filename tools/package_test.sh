@@ -114,7 +114,8 @@ fi
 # The build folder lies inside the source folder: one search finds both.
 named=$(grep -rlF "$root" "$install_prefix" || true)
 [ -z "$named" ] || fail "installed files name $root: $named"
-for module in "$installed_dir"/pottsAnneal.mex; do
+for module in "$installed_dir"/pottsAnneal.mex "$installed_dir"/pottsAnneal.oct; do
+  [ -e "$module" ] || continue
   if readelf -d "$module" | grep -E 'RPATH|RUNPATH'; then
     fail "$module has an RPATH or RUNPATH"
   fi
