@@ -121,6 +121,8 @@ function varargout = pottsAnneal(varargin)
 %     E = pottsEnergy(adjMat, lambda, local, best);
 %
 %   See also pottsGrid, pottsGraph, pottsGaussianLocal, pottsEnergy.
+%
+%   pottsAnneal 0.2.0
 
 % This file carries the help text. Beside the compiled module (in the same
 % folder) the module takes precedence and this body never runs; it runs

@@ -81,6 +81,8 @@ phase Octave    octave_tests
 phase fuzz      bash tests/fuzz/run_fuzz.sh build-fuzz 25
 # The Windows module, cross-built with MinGW-w64 and tested under Wine.
 phase Windows   bash tools/windows_test.sh
+# The Octave package and the Windows toolbox folder: built, installed, used, removed.
+phase package   bash tools/package_test.sh
 
 echo "=== summary"
 printf '%s\n' "${summary[@]}"

@@ -3,7 +3,9 @@
 # MinGW-w64, and tests it under Wine against the Linux build of the same
 # sources (tests/windows):
 #
-#   bash tools/windows_test.sh               build the module and run the tests
+#   bash tools/windows_test.sh               build the module and run the tests on
+#                                            it as shipped, in the unpacked win64
+#                                            folder of tools/package.sh
 #   bash tools/windows_test.sh --build-only  build build-windows/mingw/pottsAnneal.mexw64
 #   bash tools/windows_test.sh --timing      also time a step: the Windows module
 #                                            under Wine against the Linux build
@@ -14,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install_deps.sh build-essential cmake g++-mingw-w64-x86-64 mingw-w64-tools wine64
+bash tools/install_deps.sh build-essential cmake g++-mingw-w64-x86-64 mingw-w64-tools wine64 unzip
 
 out=build-windows
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -41,7 +43,15 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   }
 fi
 
+# The module is loaded from the folder a MATLAB user unzips; the driver and
+# the stand-in libmx.dll and libmex.dll stay in the build directory, as
+# MATLAB's own libraries sit in its installation.
+bash tools/package.sh win64
+rm -rf "$out/unpacked"
+unzip -q "build-package/pottsanneal-$(bash tools/version.sh)-win64.zip" -d "$out/unpacked"
+
 cmake -S tests/windows -B "$out/linux" -DPOTTS_WINDOWS_BUILD_DIR="$PWD/$out/mingw" \
+  -DPOTTS_WINDOWS_MODULE_DIR="$PWD/$out/unpacked/pottsanneal" \
   -DPOTTS_WINE="$wine" -DPOTTS_WINEPREFIX="$WINEPREFIX"
 cmake --build "$out/linux" -j "$jobs"
 status=0
