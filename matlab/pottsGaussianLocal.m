@@ -28,7 +28,7 @@ function [local, potentials] = pottsGaussianLocal(img, mu, sigma, floorValue)
 %   Example:
 %     local = pottsGaussianLocal(noisy, [0 0.5 1], 0.3);
 %
-%   See also pottsAnneal, pottsGrid, pottsEnergy.
+%   See also pottsAnneal, pottsGrid, pottsGraph, pottsEnergy.
 
 if nargin < 3 || nargin > 4
   error('pottsGaussianLocal:nargin', 'pottsGaussianLocal takes three or four arguments.');

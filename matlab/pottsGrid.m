@@ -32,7 +32,7 @@ function [adjMat, lambda, edges] = pottsGrid(sz, connectivity, weight)
 %     w = @(i, j) 2 * exp(-(img(i) - img(j)).^2 / 0.02);
 %     [adjMat, lambda] = pottsGrid(size(img), 8, w);
 %
-%   See also pottsAnneal, pottsGaussianLocal, pottsEnergy.
+%   See also pottsAnneal, pottsGraph, pottsGaussianLocal, pottsEnergy.
 
 if nargin < 1 || nargin > 3
   error('pottsGrid:nargin', 'pottsGrid takes one to three arguments.');
