@@ -37,7 +37,7 @@ echo
 json="$build_dir/bench/sampler_bench.json"
 log="$build_dir/bench/sampler_bench.log"
 "$build_dir/bench/potts_bench" \
-  --benchmark_filter='^BM_(Step|StepWithoutPrefetch|FlatStep|LinearScanStep|StageFixedCost|Memory)/' \
+  --benchmark_filter='^BM_(Step|StepWithoutPrefetch|StepVariedWeights|FlatStep|LinearScanStep|StageFixedCost|Memory|MemoryVariedWeights)/' \
   --benchmark_min_time=0.1 --benchmark_repetitions=3 \
   --benchmark_out="$json" --benchmark_out_format=json >"$log" 2>&1 || { cat "$log"; exit 1; }
 
