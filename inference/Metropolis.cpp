@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "inference/node_draw.h"
 #include "inference/prefetch.h"
 
 namespace potts {
@@ -14,7 +15,8 @@ namespace potts {
 // burn-in rather than through the tables' views at every step.
 struct PottsArrays {
   std::int32_t num_nodes;
-  const std::uint16_t* node_table;  // null past the single-value node draw
+  const NodeDraw* node_draw;
+  std::int32_t values_per_node_draw;
   std::int32_t* labels;
   const std::size_t* adj_offsets;
   const std::int32_t* neighbours;
@@ -102,20 +104,30 @@ constexpr std::size_t kMaxWeightClasses = 0xFFFF;
 // factor per entry takes less memory.
 void classifyWeights(const double* lambda, std::size_t entries, std::vector<std::uint16_t>& classes,
                      std::vector<double>& weights) {
-  std::size_t capacity = 16;
-  while (capacity < 2 * std::min(entries, kMaxWeightClasses)) capacity *= 2;
-  int shift = 64;
-  for (std::size_t c = capacity; c > 1; c >>= 1) --shift;
+  // Open addressing on the weights' bits, at most half full: it doubles as
+  // classes come, so that it stays small when they are few.
   constexpr std::uint16_t kFree = 0xFFFF;
-  std::vector<std::uint16_t> slots(capacity, kFree);
-  classes.resize(entries);
-  weights.clear();
-  for (std::size_t e = 0; e < entries; ++e) {
+  std::vector<std::uint16_t> slots;
+  int shift = 64;
+  const auto slotOf = [&](double weight) {
     std::uint64_t bits;
-    std::memcpy(&bits, lambda + e, sizeof bits);
+    std::memcpy(&bits, &weight, sizeof bits);
     std::size_t slot = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift);
-    while (slots[slot] != kFree && !sameDouble(weights[slots[slot]], lambda[e]))
-      slot = (slot + 1) & (capacity - 1);
+    while (slots[slot] != kFree && !sameDouble(weights[slots[slot]], weight))
+      slot = (slot + 1) & (slots.size() - 1);
+    return slot;
+  };
+  const auto grow = [&](std::size_t capacity) {
+    slots.assign(capacity, kFree);
+    shift = 64;
+    for (std::size_t c = capacity; c > 1; c >>= 1) --shift;
+    for (std::size_t c = 0; c < weights.size(); ++c) slots[slotOf(weights[c])] = static_cast<std::uint16_t>(c);
+  };
+  weights.clear();
+  grow(64);
+  classes.resize(entries);
+  for (std::size_t e = 0; e < entries; ++e) {
+    std::size_t slot = slotOf(lambda[e]);
     if (slots[slot] == kFree) {
       if (weights.size() == kMaxWeightClasses) {
         std::vector<std::uint16_t>().swap(classes);
@@ -124,6 +136,10 @@ void classifyWeights(const double* lambda, std::size_t entries, std::vector<std:
       }
       slots[slot] = static_cast<std::uint16_t>(weights.size());
       weights.push_back(lambda[e]);
+      if (2 * weights.size() > slots.size()) {
+        grow(2 * slots.size());
+        slot = slotOf(lambda[e]);
+      }
     }
     classes[e] = slots[slot];
   }
@@ -187,10 +203,6 @@ struct ProposalShares {
 };
 const ProposalShares proposal_shares;
 
-inline std::int32_t drawNode(const PottsArrays& a, const std::int32_t* values) {
-  if (a.node_table != nullptr) return a.node_table[values[0]];
-  return nodeFromTwoValues(values[0], values[1], a.num_nodes);
-}
 
 // Whether the factor source costs enough per call (an exp) that it is
 // only asked for entries whose labels differ.
@@ -212,8 +224,8 @@ constexpr bool kCostlyFactors<DirectFactors> = true;
 // - the label is written either way, with d or with c.
 template <class Factors>
 inline void pottsMove(const PottsArrays& a, const Factors& factors, const std::int32_t* values) {
-  const std::int32_t i = drawNode(a, values);
-  values += a.node_table != nullptr ? 1 : 2;
+  const std::int32_t i = (*a.node_draw)(values);
+  values += a.values_per_node_draw;
 
   const std::int32_t c = a.labels[i];
   std::size_t row, local_row;
@@ -266,7 +278,8 @@ Metropolis::Metropolis(MRF* mrf, const Labelling& initial, RandomSource& source)
     : MonteCarlo(mrf, initial),
       prefetching(mrf->num_nodes >= kPrefetchFromNodes),
       source(source),
-      potts_(dynamic_cast<const PottsMRF*>(mrf)) {
+      potts_(dynamic_cast<const PottsMRF*>(mrf)),
+      node_draw_(node_probs.data(), mrf->num_nodes) {
   const std::int32_t num_nodes = mrf->num_nodes;
   draws_per_step_ = num_nodes <= 0 ? 0 : num_nodes > kSingleValueNodeDrawLimit ? 4 : 3;
   if (num_nodes < 1) return;
@@ -289,29 +302,6 @@ Metropolis::Metropolis(MRF* mrf, const Labelling& initial, RandomSource& source)
     same_count = value_offsets[i] == i * k;
   values_per_node_ = same_count ? k : 0;
 
-  if (num_nodes > kSingleValueNodeDrawLimit) return;
-
-  // The node that the linear scan over node_probs picks, for every generator
-  // value, in one merged pass. It is exact: the running sums are formed
-  // here by the same additions in the same order as in the scan, so they
-  // are the same doubles; and the draws are formed by the same expression.
-  // The entries (1 / num_nodes) are not negative, so the running sums never
-  // decrease (a rounded sum of s and a non-negative p is not below s), and
-  // neither do the draws as the value grows; hence the first sum above a
-  // draw lies at or after the first sum above any smaller draw, and one
-  // forward pass over both finds it for every value. A value whose draw no
-  // sum exceeds gets node 0, as the scan's fall-through does.
-  node_table_.resize(static_cast<std::size_t>(kGeneratorValueCount));
-  std::int32_t node = 0;
-  double sum = 0.0 + node_probs[0];
-  for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
-    const double u = drawFromValue(value);
-    while (node < num_nodes && !(sum > u)) {
-      ++node;
-      if (node < num_nodes) sum += node_probs[node];
-    }
-    node_table_[value] = static_cast<std::uint16_t>(node < num_nodes ? node : 0);
-  }
 }
 
 Metropolis::~Metropolis() = default;
@@ -340,14 +330,10 @@ void Metropolis::step() {
   move(*mrf, draws);
 }
 
-std::int32_t Metropolis::nodeOf(const std::int32_t* values) const {
-  if (!node_table_.empty()) return node_table_[static_cast<std::size_t>(values[0])];
-  return nodeFromTwoValues(values[0], values[1], mrf->num_nodes);
-}
-
 PottsArrays Metropolis::pottsArrays(const PottsMRF& model) {
   return {model.num_nodes,
-          node_table_.empty() ? nullptr : node_table_.data(),
+          &node_draw_,
+          node_draw_.valuesPerDraw(),
           state.data(),
           model.adj->offsets()->data(),
           model.adj->data(),
@@ -440,14 +426,9 @@ void Metropolis::runBlocks(const PottsMRF& model, const Factors& factors, std::i
 // A step on another model, its pair terms through the virtual pairPotential.
 template <class Draws>
 void Metropolis::move(const MRF& model, Draws& draws) {
-  std::int32_t i;
-  if (node_table_.empty()) {
-    const std::int32_t a = draws.next();
-    const std::int32_t b = draws.next();
-    i = nodeFromTwoValues(a, b, model.num_nodes);
-  } else {
-    i = node_table_[static_cast<std::size_t>(draws.next())];
-  }
+  std::int32_t values[2];
+  for (std::int32_t n = 0; n < node_draw_.valuesPerDraw(); ++n) values[n] = draws.next();
+  const std::int32_t i = node_draw_(values);
 
   const std::int32_t c = state[i];
   auto proposal = value_probs[i];
@@ -486,12 +467,13 @@ void Metropolis::prefetchComing(const PottsMRF& model, const PairData& pair_data
 
   // The table is larger than the nearest cache: its entry for a coming
   // step is fetched before the stages below look it up.
-  if (!node_table_.empty() && available > kTableAhead)
-    prefetch(node_table_.data() + values[kTableAhead * per_step]);
+  if (available > kTableAhead) {
+    if (const void* entry = node_draw_.lookedUp(values[kTableAhead * per_step])) prefetch(entry);
+  }
 
   const std::size_t k = values_per_node_;
   if (available > kOffsetsAhead) {
-    const std::int32_t far = nodeOf(values + kOffsetsAhead * per_step);
+    const std::int32_t far = node_draw_(values + kOffsetsAhead * per_step);
     prefetchSpan(adj_offsets + far, 2);
     if (k == 0) {
       prefetchSpan(value_offsets + far, 2);
@@ -500,7 +482,7 @@ void Metropolis::prefetchComing(const PottsMRF& model, const PairData& pair_data
   }
 
   if (available > kRowsAhead) {
-    const std::int32_t middle = nodeOf(values + kRowsAhead * per_step);
+    const std::int32_t middle = node_draw_(values + kRowsAhead * per_step);
     const std::size_t adj_start = adj_offsets[middle];
     const std::size_t degree = adj_offsets[middle + 1] - adj_start;
     prefetchSpan(adj.data() + adj_start, degree);
@@ -515,7 +497,7 @@ void Metropolis::prefetchComing(const PottsMRF& model, const PairData& pair_data
   }
 
   if (available > kLabelsAhead) {
-    const std::int32_t near = nodeOf(values + kLabelsAhead * per_step);
+    const std::int32_t near = node_draw_(values + kLabelsAhead * per_step);
     const auto neighbours = adj[near];
     const std::int32_t count = std::min(neighbours.size(), kMaxPrefetchedNeighbours);
     for (std::int32_t p = 0; p < count; ++p) prefetch(state.data() + neighbours[p]);

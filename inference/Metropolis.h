@@ -23,8 +23,8 @@
 // - it takes its values from the source in blocks, never more than the
 //   burn-in uses, so the nodes of coming steps are known and their data are
 //   prefetched a few steps ahead;
-// - the node comes from a table from generator value to node, built once, in
-//   place of the linear scan over node_probs;
+// - the node comes from a table from generator value to node, or from the
+//   running sums of node_probs, in place of the linear scan (NodeDraw);
 // - on a PottsMRF (a final class) the pair factors exp(-(lambda / T)) are
 //   computed once per temperature: one for a uniform weight, else one per
 //   adjacency entry once the steps at that temperature repay the table
@@ -41,6 +41,7 @@
 
 #include "common/random_source.h"
 #include "inference/MonteCarlo.h"
+#include "inference/node_draw.h"
 #include "model/PottsMRF.h"
 
 namespace potts {
@@ -74,12 +75,9 @@ class Metropolis : public MonteCarlo {
   // greater than u; 0 when there is none, and when count is 0 or less.
   static std::int32_t sampleIndex(RandomSource& source, const double* probs, std::int32_t count);
 
-  // Largest model whose node is drawn from a single generator value.
-  // At 32768 nodes a single value would already miss one: the running sums
-  // are then exactly (n + 1) / 32768, the draw 1.0 reaches the total 1.0
-  // without exceeding it and falls through to node 0, and no other value
-  // lands on the last node, which would keep its random start for ever.
-  static constexpr std::int32_t kSingleValueNodeDrawLimit = kGeneratorMax;
+  // Largest model whose node is drawn from a single generator value (see
+  // NodeDraw).
+  static constexpr std::int32_t kSingleValueNodeDrawLimit = NodeDraw::kSingleValueLimit;
 
   // Values a step takes: 3, or 4 past kSingleValueNodeDrawLimit nodes; 0
   // on a model without nodes.
@@ -88,7 +86,10 @@ class Metropolis : public MonteCarlo {
   // The node that a step draws for generator value `value` on a model of
   // at most kSingleValueNodeDrawLimit nodes: the one that sampleIndex over
   // node_probs picks for that draw.
-  std::int32_t nodeForValue(std::int32_t value) const { return node_table_[value]; }
+  std::int32_t nodeForValue(std::int32_t value) const {
+    const std::int32_t values[2] = {value, 0};
+    return node_draw_(values);
+  }
 
   // Bytes held by the pair-factor tables now (0 while there are none).
   std::size_t pairFactorBytes() const {
@@ -118,15 +119,14 @@ class Metropolis : public MonteCarlo {
   };
   void prefetchComing(const PottsMRF& model, const PairData& pair_data,
                       const std::int32_t* values, std::size_t available) const;
-  std::int32_t nodeOf(const std::int32_t* values) const;
   const PottsMRF* pottsModel() const;
   PottsArrays pottsArrays(const PottsMRF& model);
 
   std::int32_t draws_per_step_;
   // Set when the model is a PottsMRF: its pair terms, computed directly.
   const PottsMRF* potts_;
-  // Generator value -> node, for models of 1 .. kSingleValueNodeDrawLimit nodes.
-  std::vector<std::uint16_t> node_table_;
+  // The node of a step from its first values.
+  NodeDraw node_draw_;
   // k when every node has k values (rows at i * k), else 0.
   std::size_t values_per_node_ = 0;
   // The block of values that burnIn() reads its steps from.

@@ -549,7 +549,31 @@ TEST(NodeDraw, TableMatchesTheLinearScanForEveryGeneratorValue) {
       }
     }
     EXPECT_EQ(mismatches, 0) << n << " nodes";
+    // Uniform node probabilities need only the 2-bit corrections.
+    EXPECT_EQ(NodeDraw(probs, n).bytes(), static_cast<std::size_t>(kGeneratorValueCount) / 4) << n;
   }
+}
+
+// Node probabilities other than a sampler's uniform ones, the draw against
+// the scan. Where a node lies further than one from the estimate, the
+// corrections do not reach and the table of every value stands in; the
+// cases have both.
+TEST(NodeDraw, UnequalProbabilitiesDrawAsTheScan) {
+  const std::vector<std::vector<double>> cases = {
+      {0.7, 0.1, 0.2}, {0.25, 0.25, 0.25, 0.3}, {0.1, 0.1}, {0.9, 0.05, 0.05}, {0.0, 0.0, 0.0, 1.0}};
+  std::vector<std::size_t> sizes;
+  for (const auto& probs : cases) {
+    const auto n = static_cast<std::int32_t>(probs.size());
+    const NodeDraw draw(probs.data(), n);
+    sizes.push_back(draw.bytes());
+    for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
+      ScriptedSource script({value});
+      const std::int32_t values[2] = {value, 0};
+      ASSERT_EQ(draw(values), Metropolis::sampleIndex(script, probs.data(), n)) << value;
+    }
+  }
+  EXPECT_GT(std::count(sizes.begin(), sizes.end(), std::size_t{kGeneratorValueCount / 4}), 0);
+  EXPECT_GT(std::count(sizes.begin(), sizes.end(), std::size_t{kGeneratorValueCount * 2}), 0);
 }
 
 // The smallest combined value a * 32768 + b whose draw picks node m of n:
