@@ -40,7 +40,7 @@ if result.exact
 end
 [~, result.perNodeBest] = min(model.cost, [], 1);
 start = tic;
-result.icm = potts_icm(model.adjMat, model.lambda, model.local);
+[result.icm, result.icmSweeps] = potts_icm(model.adjMat, model.lambda, model.local);
 result.icmSeconds = toc(start);
 
 result.sweeps = [10 30 100 300 1000];

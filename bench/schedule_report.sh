@@ -63,7 +63,5 @@ tr '\n' '\0' <"$work/jobs.txt" | xargs -0 -P "$jobs" -I{} "${octave[@]}" --eval 
   grep -v 'ignoring const execution_exception' || true
 elapsed=$(( $(date +%s) - start ))
 
-echo "### Schedules: pottsSchedule against fixed geometric schedules"
-echo
 "${octave[@]}" --eval "schedule_tables('$work')" 2>&1 | grep -v 'ignoring const execution_exception'
-echo "All runs: ${elapsed} s on $jobs parallel jobs."
+echo "The runs of both tables: ${elapsed} s on $jobs parallel jobs."

@@ -110,7 +110,7 @@ function varargout = pottsAnneal(varargin)
 %     labels = reshape(best, size(noisy));
 %     E = pottsEnergy(adjMat, lambda, local, best);
 %
-%   See also pottsGrid, pottsGaussianLocal, pottsEnergy.
+%   See also pottsGrid, pottsGaussianLocal, pottsEnergy, pottsSchedule.
 
 % This file carries the help text. Beside the compiled module (in the same
 % folder) the module takes precedence and this body never runs; it runs
