@@ -12,8 +12,11 @@ function [temp, burning_time] = pottsSchedule(adjMat, lambda, local, sweeps, var
 %   the change of the sum of weights to neighbours of another label:
 %     first  where the median uphill coupling change (> 0) of a move from
 %            a random labelling is accepted with probability
-%            StartAcceptance (default 0.5): neighbours barely hold a node
-%            to their labels, the chain starts nearly at random;
+%            StartAcceptance (default 0.5 from 100 sweeps on): neighbours
+%            barely hold a node to their labels, the chain starts nearly
+%            at random. A shorter run cannot settle a labelling from
+%            there, so it starts colder: the default falls to 0.3 at 10
+%            sweeps and below, linearly in log10(sweeps);
 %     last   where the smallest relevant uphill coupling change of a move
 %            from the per-node best labelling (every node at its largest
 %            potential) is accepted with probability FinalAcceptance
@@ -23,7 +26,9 @@ function [temp, burning_time] = pottsSchedule(adjMat, lambda, local, sweeps, var
 %   in between a geometric ladder, T(s) = T(1) * r^(s-1), and then one
 %   more stage at 0.01, the lowest temperature pottsAnneal allows, which
 %   takes the last labelling down to a local minimum (pottsAnneal keeps
-%   the best stage end, so it never loses). No temperature is below 0.01.
+%   the best stage end, so it never loses); with less than two sweeps per
+%   stage that stage is left out, and the ladder has every stage. No
+%   temperature is below 0.01.
 %   The coupling part, not dE itself, sets the scale: the local potentials
 %   alone are settled by the per-node best labelling at any temperature,
 %   and with sharp potentials dE would make the start far too hot. A model
@@ -141,7 +146,9 @@ end
 numStages = options.Stages;
 if numStages == 1
   temp = last;
-elseif last == lowest
+elseif last == lowest || sweeps < 2 * numStages
+  % With less than two sweeps a stage, the budget does more on the ladder
+  % than in a stage at the lowest temperature (measured at 10 sweeps).
   temp = first * (last / first) .^ ((0:numStages-1) / (numStages - 1));
 else
   % The ladder down to `last`, then the stage at the lowest temperature.
@@ -174,7 +181,8 @@ end
 function options = readOptions(sweeps, pairs)
 % The name-value pairs, with their defaults.
 options.Stages = min(100, max(4, round(3 * sqrt(sweeps))));
-options.StartAcceptance = 0.5;
+% Short runs start colder: 0.3 up to 10 sweeps, 0.5 from 100 on.
+options.StartAcceptance = 0.3 + 0.2 * min(1, max(0, log10(sweeps) - 1));
 options.FinalAcceptance = 0.001;
 if mod(numel(pairs), 2) ~= 0
   error('pottsSchedule:option', 'options must come as name-value pairs.');

@@ -51,14 +51,17 @@ expect(all(burning_time == fix(burning_time)) && max(burning_time) - min(burning
 % The last temperature of the ladder against the coupling changes of every
 % move from the per-node best labelling, a tenth of the way up, accepted
 % with probability 0.001; the first is a median coupling change (on this
-% grid a multiple of the weight, 1 to 4 of them) accepted with 0.5.
+% grid a multiple of the weight, 1 to 4 of them) accepted with the default
+% start acceptance at 50 sweeps, 0.3 + 0.2 * (log10(50) - 1).
 rises = sort(pairRisesByLoop(adjMat, lambda, perNodeBest, 3 * ones(1, numNodes)));
 expectedLast = max(0.01, rises(ceil(0.1 * numel(rises))) / log(1000));
 expect(abs(temp(end-1) - expectedLast) < 1e-12 * expectedLast, ...
        'last ladder temperature %.15g, expected %.15g', temp(end-1), expectedLast);
-multiple = temp(1) * log(2) / 1.5;
+startAcceptance = 0.3 + 0.2 * (log10(50) - 1);
+multiple = temp(1) * log(1 / startAcceptance) / 1.5;
 expect(abs(multiple - round(multiple)) < 1e-9 && any(round(multiple) == 1:4), ...
-       'the first temperature %.15g is not a median coupling change over log(2)', temp(1));
+       'the first temperature %.15g is not a median coupling change over log(1 / %g)', ...
+       temp(1), startAcceptance);
 
 % The schedule follows the weights: three times the weights, three times
 % every temperature above 0.01. lambda = [] means every weight 1.
@@ -82,7 +85,7 @@ cases = {
   % options                         stages  first factor  last factor
   {'Stages', 7},                         7,   1,                  1
   {'stages', 2},                         2,   1,                  1
-  {'StartAcceptance', 0.8},         stages,   log(2) / log(1.25), 1
+  {'StartAcceptance', 0.8},         stages,   log(1 / startAcceptance) / log(1.25), 1
   {'FinalAcceptance', 0.01},        stages,   1,                  log(1000) / log(100)
 };
 for c = 1:size(cases, 1)
@@ -97,6 +100,26 @@ for c = 1:size(cases, 1)
            '%s: last ladder temperature %.15g', label, t(end-1));
   end
 end
+% The budget sets the start acceptance (0.3 up to 10 sweeps, 0.5 from 100)
+% and whether a stage at 0.01 follows the ladder (two sweeps a stage or more).
+budgetCases = {
+  % sweeps  start acceptance  stage at 0.01
+  5,        0.3,              false
+  10,       0.3,              false
+  30,       0.3 + 0.2 * log10(3), false
+  100,      0.5,              true
+  1000,     0.5,              true
+};
+for c = 1:size(budgetCases, 1)
+  [t, b] = pottsSchedule(adjMat, lambda, local, budgetCases{c, 1});
+  expectedFirst = temp(1) * log(1 / startAcceptance) / log(1 / budgetCases{c, 2});
+  expect(abs(t(1) - expectedFirst) < 1e-12 * expectedFirst, '%d sweeps: first temperature %.15g, expected %.15g', ...
+         budgetCases{c, 1}, t(1), expectedFirst);
+  ladderEnd = t(end - budgetCases{c, 3});
+  expect(abs(ladderEnd - expectedLast) < 1e-12 * expectedLast && (t(end) == 0.01) == budgetCases{c, 3}, ...
+         '%d sweeps: the ladder ends at %.15g, then %.15g', budgetCases{c, 1}, ladderEnd, t(end));
+end
+
 % One stage: the end of the ladder alone.
 [t, b] = pottsSchedule(adjMat, lambda, local, sweeps, 'Stages', 1);
 expect(isequal(t, temp(end-1)) && isequal(b, sweeps * numNodes), ...
@@ -110,7 +133,7 @@ end
 
 % Budgets above 2^31 - 1 steps per stage: more stages of the same temperature.
 limit = 2^31 - 1;
-t4 = pottsSchedule(adjMat, lambda, local, 1, 'Stages', 4);
+t4 = pottsSchedule(adjMat, lambda, local, 100, 'Stages', 4);
 for budget = [limit * 4 / numNodes, (limit * 4 + 4) / numNodes, 1e9, 1e12]
   [t, b] = pottsSchedule(adjMat, lambda, local, budget, 'Stages', 4);
   total = round(budget * numNodes);
