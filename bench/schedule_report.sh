@@ -33,7 +33,7 @@ work="$build_dir/bench/schedule"
 rm -rf "$work"
 mkdir -p "$work"
 jobs=${POTTS_JOBS:-$(nproc 2>/dev/null || echo 2)}
-runs=8
+runs=24
 
 octave=(octave-cli --no-init-file --no-history --quiet --path "$build_dir" --path "$PWD/matlab"
         --path "$PWD/bench")
