@@ -1,7 +1,8 @@
 # The solution-quality table (bench/quality.cpp): the annealing run against
 # the exact minimum energy of 2-label models, found by a minimum cut with
 # Kolmogorov's maxflow library (Debian/Ubuntu: libmaxflow-dev). Left out,
-# with a note, when the library is missing.
+# with a note, when the library is missing. potts_min_cut is the same cut
+# for the schedule benchmarks (bench/schedule_report.sh).
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
   pkg_check_modules(MAXFLOW QUIET IMPORTED_TARGET maxflow)
@@ -9,6 +10,9 @@ endif()
 if(MAXFLOW_FOUND)
   add_executable(potts_quality ${CMAKE_CURRENT_LIST_DIR}/quality.cpp)
   target_link_libraries(potts_quality PRIVATE potts_core potts_test_support PkgConfig::MAXFLOW)
+  # The same minimum cut on a model read from a file, for the Octave scripts.
+  add_executable(potts_min_cut ${CMAKE_CURRENT_LIST_DIR}/min_cut_main.cpp)
+  target_link_libraries(potts_min_cut PRIVATE PkgConfig::MAXFLOW)
 else()
   message(STATUS "maxflow not found (libmaxflow-dev): potts_quality is not built")
 endif()

@@ -12,18 +12,16 @@
 // Prints one markdown table row per model and schedule length:
 //
 //   quality [side ...]      grid sides, default 128 512
-#include <maxflow.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "min_cut.h"
 #include "common/host_services.h"
 #include "model/PottsMRF.h"
 #include "recording_host_services.h"
@@ -131,27 +129,23 @@ double energyOf(const Instance& instance, const Labelling& x) {
   return sum;
 }
 
-[[noreturn]] void maxflowFailed(const char*) { throw std::bad_alloc(); }
-
 // The exact minimiser, by a minimum cut.
 Labelling exactMinimum(const Instance& instance) {
   const std::int32_t num_nodes = instance.adj.numRows();
-  maxflow::Graph_DDD graph(num_nodes, static_cast<int>(instance.weight.size() / 2), maxflowFailed);
-  graph.add_node(num_nodes);
+  std::vector<double> cost[2];
+  for (int v = 0; v < 2; ++v)
+    for (const double p : instance.potential[v]) cost[v].push_back(-std::log(p));
+  std::vector<potts_bench::CutEdge> edges;
   std::size_t entry = 0;
   for (std::int32_t i = 0; i < num_nodes; ++i) {
-    const auto n = static_cast<std::size_t>(i);
-    // Cutting source -> i puts i on the sink side (label 1), and the reverse.
-    graph.add_tweights(i, -std::log(instance.potential[1][n]), -std::log(instance.potential[0][n]));
     for (const std::int32_t j : instance.adj[i]) {
-      if (j > i) graph.add_edge(i, j, instance.weight[entry], instance.weight[entry]);
+      if (j > i) edges.push_back({i, j, instance.weight[entry]});
       ++entry;
     }
   }
-  graph.maxflow();
+  const std::vector<std::int32_t> labels = potts_bench::minCutLabels(cost[0], cost[1], edges);
   Labelling x(static_cast<std::size_t>(num_nodes));
-  for (std::int32_t i = 0; i < num_nodes; ++i)
-    x[i] = graph.what_segment(i) == maxflow::Graph_DDD::SINK ? 1 : 0;
+  for (std::int32_t i = 0; i < num_nodes; ++i) x[i] = labels[static_cast<std::size_t>(i)];
   return x;
 }
 

@@ -8,9 +8,11 @@
 #   - the cost per node of a call from Octave with an empty schedule, and
 #     the growth of peak memory during it (bench/report_tables.m);
 #   - solution quality of 2-label models against the exact minimum energy
-#     from a minimum cut (potts_quality; needs libmaxflow-dev).
+#     from a minimum cut (potts_quality; needs libmaxflow-dev);
+#   - pottsSchedule against fixed schedules, and the quality of 3- to
+#     8-label models against toulbar2's minimum (bench/schedule_report.sh).
 #
-#   bash bench/report.sh            about two minutes on 15 cores
+#   bash bench/report.sh            about four minutes on 15 cores
 #
 # POTTS_BUILD_DIR chooses another build folder.
 set -euo pipefail
@@ -48,3 +50,5 @@ octave-cli --no-init-file --no-history --quiet \
 echo "### Solution quality (2 labels, exact minimum by min cut)"
 echo
 "$build_dir/bench/potts_quality"
+echo
+bash bench/schedule_report.sh "$build_dir"

@@ -120,7 +120,8 @@ function varargout = pottsAnneal(varargin)
 %     labels = reshape(best, size(noisy));
 %     E = pottsEnergy(adjMat, lambda, local, best);
 %
-%   See also pottsGrid, pottsGraph, pottsGaussianLocal, pottsEnergy.
+%   See also pottsGrid, pottsGraph, pottsGaussianLocal, pottsEnergy,
+%   pottsSchedule.
 %
 %   pottsAnneal 0.2.0
 

@@ -77,4 +77,16 @@ again = pottsAnneal(adjMat, lambda, local, temp, burning_time);
 expect(isequal(first, again), 'after clear pottsAnneal the same call gives a different result');
 expect(~isequal(first, second), 'two calls in a row gave the same labelling: the sequence did not continue');
 
+% pottsSchedule's rows go to the module as they are: no warning, and a
+% labelling well below the per-node best one.
+[temp, burning_time] = pottsSchedule(adjMat, lambda, local, 30);
+lastwarn('');
+evalc('[best, minEnergy] = pottsAnneal(adjMat, lambda, local, temp, burning_time);');
+[message, ~] = lastwarn();
+expect(isempty(message), 'pottsAnneal warned on pottsSchedule''s rows: %s', message);
+[~, perNodeBest] = max([local{:}], [], 1);
+expect(minEnergy < 0.8 * pottsEnergy(adjMat, lambda, local, perNodeBest), ...
+       'annealing with pottsSchedule''s rows ended at %.4f, near the per-node best %.4f', ...
+       minEnergy, pottsEnergy(adjMat, lambda, local, perNodeBest));
+
 finishTests('withModule');

@@ -1,0 +1,89 @@
+function model = bench_model(kind, varargin)
+%BENCH_MODEL  A test model of the schedule and quality benchmarks.
+%   model = bench_model('grid', side, labels, weights, seed) is a denoising
+%   problem on a side x side 4-neighbour grid: a scene of `labels` grey
+%   levels 0 .. 1 (blobs, quantised), Gaussian noise of one level spacing
+%   (sigma 0.6 for two labels), pottsGaussianLocal's potentials. weights
+%   is {'uniform', w} for one coupling w, or {'contrast', s}:
+%   s * exp(-(a - b)^2 / (2 * sigma^2)) between pixel values a, b.
+%
+%   model = bench_model('random', n, labels, degree, scale, seed) is a
+%   sparse random graph of n nodes (about n * degree / 2 edges drawn
+%   uniformly), a planted labelling seen through noisy potentials, and
+%   weights uniform in scale * [0.5, 1.5].
+%
+%   The fields: name, adjMat, lambda, local (as pottsAnneal takes them),
+%   edges ([i j w], i < j), cost (labels x n, -log of the potentials),
+%   labels.
+switch kind
+  case 'grid'
+    [side, labels, weights, seed] = varargin{:};
+    rand('state', seed);
+    randn('state', seed);
+    [x, y] = meshgrid(linspace(0, 1, side));
+    % A smooth field of a few blobs, quantised into the labels.
+    field = zeros(side);
+    for b = 1:6
+      c = rand(1, 2);
+      field = field + (rand - 0.3) * exp(-((x - c(1)).^2 + (y - c(2)).^2) / (2 * (0.1 + 0.15 * rand)^2));
+    end
+    ranked = sort(field(:));
+    edgesOfLevels = ranked(round((1:labels-1) / labels * numel(ranked)));
+    scene = zeros(side);
+    for k = 1:labels-1
+      scene = scene + (field > edgesOfLevels(k));
+    end
+    spacing = 1 / (labels - 1);
+    levels = (0:labels-1) * spacing;
+    sigma = spacing;
+    if labels == 2
+      sigma = 0.6;
+    end
+    img = scene * spacing + sigma * randn(side);
+    if strcmp(weights{1}, 'uniform')
+      weightOf = weights{2};
+      wname = sprintf('uniform %g', weights{2});
+    else
+      s = weights{2};
+      contrastSigma = sigma;
+      weightOf = @(i, j) s * exp(-(img(i) - img(j)).^2 / (2 * contrastSigma^2));
+      wname = sprintf('contrast %g', s);
+    end
+    [adjMat, lambda, edges] = pottsGrid(size(img), 4, weightOf);
+    [local, potentials] = pottsGaussianLocal(img, levels, sigma);
+    model.name = sprintf('%dx%d grid, %d labels, %s', side, side, labels, wname);
+  case 'random'
+    [n, labels, degree, scale, seed] = varargin{:};
+    rand('state', seed);
+    randn('state', seed);
+    planted = 1 + floor(rand(1, n) * labels);
+    numEdges = round(n * degree / 2);
+    pairs = 1 + floor(rand(3 * numEdges, 2) * n);
+    pairs = pairs(pairs(:, 1) ~= pairs(:, 2), :);
+    pairs = unique(sort(pairs, 2), 'rows', 'stable');
+    pairs = pairs(1:min(numEdges, end), :);
+    % Mostly within a planted class, so that coupling helps.
+    w = scale * (0.5 + rand(size(pairs, 1), 1));
+    edges = sortrows([pairs, w]);
+    % Noisy evidence: the planted label is likeliest on average.
+    signal = 1.0 * (planted == (1:labels).') + 0.8 * randn(labels, n);
+    logLikelihood = signal / 0.5;
+    potentials = max(exp(logLikelihood - max(logLikelihood, [], 1)), 1e-3);
+    local = num2cell(potentials, 1);
+    both = [edges; edges(:, [2 1 3])];
+    both = sortrows(both);
+    counts = accumarray(both(:, 1), 1, [n 1]).';
+    adjMat = mat2cell(both(:, 2).', 1, counts);
+    lambda = mat2cell(both(:, 3).', 1, counts);
+    model.name = sprintf('random graph, %d nodes, %d labels, degree %g, weights %g x [0.5 1.5]', ...
+                         n, labels, degree, scale);
+  otherwise
+    error('bench_model: unknown kind %s', kind);
+end
+model.adjMat = adjMat;
+model.lambda = lambda;
+model.local = local;
+model.edges = edges;
+model.cost = -log(potentials);
+model.labels = size(potentials, 1);
+end

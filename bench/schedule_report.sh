@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# pottsSchedule against fixed geometric schedules, and the multi-label
+# solution quality, as markdown tables (bench/schedule_tables.m):
+#   - on the models of bench/schedule_set.m (2-label grids and random graphs
+#     with their minimum from a minimum cut, 3- to 8-label grids and random
+#     graphs with theirs from toulbar2), at 10, 100 and 1000 sweeps: the
+#     mean gap to the minimum and the share of runs that reach it, for
+#     pottsSchedule and the 12 fixed schedules (bench/schedule_compare.m);
+#   - on 3-, 4- and 8-label grids (bench/multilabel_set.m): annealing with
+#     pottsSchedule at 10 to 1000 sweeps, the per-node best labelling and
+#     iterated conditional modes, against toulbar2's minimum; and a
+#     128 x 128 4-label grid against the best of four long runs.
+#
+#   bash bench/schedule_report.sh [BUILD_DIR]     about two minutes on 15 cores
+#
+# BUILD_DIR (default build-bench) receives the module and potts_min_cut, and
+# every file of the run in BUILD_DIR/bench/schedule/. Runs the jobs on all
+# cores; POTTS_JOBS chooses another count.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install_deps.sh build-essential cmake make pkg-config octave octave-dev \
+  libmaxflow-dev toulbar2
+
+build_dir=${1:-build-bench}
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPOTTS_BUILD_TESTS=OFF \
+    -DPOTTS_BUILD_BENCH=ON -DPOTTS_BUILD_OCTAVE=ON >/dev/null
+fi
+cmake --build "$build_dir" -j "$(nproc)" --target pottsAnneal_octave potts_min_cut >/dev/null
+build_dir=$(cd "$build_dir" && pwd)
+work="$build_dir/bench/schedule"
+rm -rf "$work"
+mkdir -p "$work"
+jobs=${POTTS_JOBS:-$(nproc 2>/dev/null || echo 2)}
+runs=24
+
+octave=(octave-cli --no-init-file --no-history --quiet --path "$build_dir" --path "$PWD/matlab"
+        --path "$PWD/bench")
+num_models=$("${octave[@]}" --eval 'disp(size(schedule_set(), 1))' 2>/dev/null | head -1)
+num_quality=$("${octave[@]}" --eval 'disp(size(multilabel_set(), 1))' 2>/dev/null | head -1)
+
+# One line per job, the longest first; each a call of one Octave function.
+{
+  for r in 1 2 3 4; do
+    echo "multilabel_quality($num_quality, 'reference', '$work/reference_${num_quality}_$r.mat', '$work', $r)"
+  done
+  for sweeps in 1000 100 10; do
+    for m in $(seq 1 "$num_models"); do
+      echo "schedule_compare($m, $sweeps, '$work/compare_${m}_$sweeps.mat', '$work', '$build_dir/bench/potts_min_cut', $runs)"
+    done
+  done
+  for q in $(seq 1 "$num_quality"); do
+    echo "multilabel_quality($q, 'table', '$work/quality_$q.mat', '$work', 5)"
+  done
+} >"$work/jobs.txt"
+
+start=$(date +%s)
+export work
+# shellcheck disable=SC2016
+tr '\n' '\0' <"$work/jobs.txt" | xargs -0 -P "$jobs" -I{} "${octave[@]}" --eval \
+  "try, {}; catch err, fprintf(2, '%s\n', err.message); exit(1); end" 2>&1 |
+  grep -v 'ignoring const execution_exception' || true
+elapsed=$(( $(date +%s) - start ))
+
+"${octave[@]}" --eval "schedule_tables('$work')" 2>&1 | grep -v 'ignoring const execution_exception'
+echo "The runs of both tables: ${elapsed} s on $jobs parallel jobs."

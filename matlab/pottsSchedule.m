@@ -1,0 +1,352 @@
+function [temp, burning_time] = pottsSchedule(adjMat, lambda, local, sweeps, varargin)
+%POTTSSCHEDULE  An annealing schedule for pottsAnneal, taken from the model.
+%   [temp, burning_time] = pottsSchedule(adjMat, lambda, local, sweeps)
+%   takes the first three arguments of pottsAnneal and a budget of sweeps
+%   Metropolis steps per node (sweeps * num_nodes steps in all) and returns
+%   the last two: 1 x S rows of doubles that pottsAnneal accepts as they
+%   are,
+%       best = pottsAnneal(adjMat, lambda, local, temp, burning_time);
+%
+%   The temperatures come from the energy changes of single-site moves,
+%   dE = E(x with x(i) changed to v) - E(x), and of their coupling part,
+%   the change of the sum of weights to neighbours of another label:
+%     first  where the median uphill coupling change (> 0) of a move from
+%            a random labelling is accepted with probability
+%            StartAcceptance (default 0.5 from 100 sweeps on): neighbours
+%            barely hold a node to their labels, the chain starts nearly
+%            at random. A shorter run cannot settle a labelling from
+%            there, so it starts colder: the default falls to 0.3 at 10
+%            sweeps and below, linearly in log10(sweeps);
+%     last   where the smallest relevant uphill coupling change of a move
+%            from the per-node best labelling (every node at its largest
+%            potential) is accepted with probability FinalAcceptance
+%            (default 0.001): regions no longer move. "Smallest relevant"
+%            is the value a tenth of the way up, not the minimum, which a
+%            few weak edges decide;
+%   in between a geometric ladder, T(s) = T(1) * r^(s-1), and then one
+%   more stage at 0.01, the lowest temperature pottsAnneal allows, which
+%   takes the last labelling down to a local minimum (pottsAnneal keeps
+%   the best stage end, so it never loses); with less than two sweeps per
+%   stage that stage is left out, and the ladder has every stage. No
+%   temperature is below 0.01.
+%   The coupling part, not dE itself, sets the scale: the local potentials
+%   alone are settled by the per-node best labelling at any temperature,
+%   and with sharp potentials dE would make the start far too hot. A model
+%   without edges (or with weights 0) takes the scale from dE.
+%
+%   The steps are shared equally among the stages (the remainder goes to
+%   the last ones), so sum(burning_time) == round(sweeps * num_nodes). A
+%   stage of more than 2^31 - 1 steps, more than pottsAnneal takes in one
+%   stage, is split into consecutive stages of the same temperature; then
+%   S is larger than the number of stages asked for.
+%
+%   lambda is a 1 x num_nodes cell array, as pottsAnneal takes it, or []
+%   for every weight 1 (pottsAnneal then warns and uses weights of 1).
+%
+%   [...] = pottsSchedule(..., name, value, ...) sets:
+%     'Stages'           the number of stages, the one at 0.01 included
+%                        (default round(3 * sqrt(sweeps)), at least 4 and
+%                        at most 100: a stage end costs pottsAnneal about
+%                        half a sweep of steps, so short runs get few);
+%     'StartAcceptance'  see above, in (0, 1); larger values start hotter;
+%     'FinalAcceptance'  see above, in (0, StartAcceptance); smaller
+%                        values end the ladder colder.
+%   With Stages 1 the schedule is the last temperature alone, without the
+%   stage at 0.01.
+%
+%   The statistics are read from every node of a model of up to 32768
+%   nodes and from 32768 nodes spread evenly over a larger one, so the
+%   helper stays fast on a million nodes; the argument values it checks
+%   (node numbers, potentials, weights) are those of the nodes it reads.
+%   pottsAnneal checks all of them.
+%
+%   Example:
+%     [adjMat, lambda] = pottsGrid(size(noisy), 4, 1.0);
+%     local = pottsGaussianLocal(noisy, [0 1/3 2/3 1], 0.4);
+%     [temp, burning_time] = pottsSchedule(adjMat, lambda, local, 100);
+%     best = pottsAnneal(adjMat, lambda, local, temp, burning_time);
+%
+%   See also pottsAnneal, pottsGrid, pottsGaussianLocal, pottsEnergy.
+
+if nargin < 4
+  error('pottsSchedule:nargin', 'pottsSchedule takes four arguments and name-value pairs.');
+end
+if ~iscell(adjMat) || ndims(adjMat) ~= 2 || (size(adjMat, 1) ~= 1 && ~isempty(adjMat))
+  error('pottsSchedule:adjMat', 'adjMat must be a 1 x num_nodes cell array.');
+end
+numNodes = numel(adjMat);
+if any(cellfun('ndims', adjMat) ~= 2 | cellfun('size', adjMat, 1) ~= 1)
+  error('pottsSchedule:adjMat', ...
+        'each cell of adjMat must be a row vector of node numbers (zeros(1, 0) for none).');
+end
+numNeighbours = cellfun('size', adjMat, 2);
+if ~iscell(local) || ndims(local) ~= 2 || numel(local) ~= numNodes || ...
+    (size(local, 1) ~= 1 && numNodes > 0)
+  error('pottsSchedule:local', 'local must be a 1 x num_nodes cell array.');
+end
+if any(cellfun('ndims', local) ~= 2 | cellfun('size', local, 2) ~= 1 | cellfun('size', local, 1) < 1)
+  error('pottsSchedule:local', 'each cell of local must be a column vector of potentials.');
+end
+numValues = cellfun('size', local, 1);
+uniformWeights = isnumeric(lambda) && isempty(lambda);
+if ~uniformWeights
+  if ~iscell(lambda) || ndims(lambda) ~= 2 || numel(lambda) ~= numNodes || ...
+      (size(lambda, 1) ~= 1 && numNodes > 0)
+    error('pottsSchedule:lambda', ...
+          'lambda must be a 1 x num_nodes cell array, or [] for every weight 1.');
+  end
+  if any(cellfun('ndims', lambda) ~= 2 | cellfun('size', lambda, 1) ~= 1 | ...
+         cellfun('size', lambda, 2) ~= numNeighbours)
+    error('pottsSchedule:lambda', 'each cell of lambda must be a row with one weight per neighbour.');
+  end
+end
+if ~isnumeric(sweeps) || ~isreal(sweeps) || ~isscalar(sweeps) || ~(sweeps > 0) || ~isfinite(sweeps)
+  error('pottsSchedule:sweeps', 'sweeps must be a positive number of steps per node.');
+end
+sweeps = double(sweeps);
+totalSteps = round(sweeps * numNodes);
+if totalSteps > flintmax
+  error('pottsSchedule:sweeps', 'sweeps * num_nodes must be below 2^53.');
+end
+options = readOptions(sweeps, varargin);
+
+% The nodes whose moves are measured, and the table of their entries.
+maxSampled = 32768;
+if numNodes <= maxSampled
+  sampled = 1:numNodes;
+else
+  sampled = unique(round(linspace(1, numNodes, maxSampled)));
+end
+if numNodes > 0
+  moves = sampledMoves(adjMat, lambda, local, uniformWeights, numValues, sampled);
+else
+  moves.node = zeros(1, 0);
+  moves.bestLabel = zeros(1, 0);
+end
+
+% Temperatures: where the chosen uphill changes are accepted with the given
+% probabilities, exp(-dE / T) = p.
+lowest = 0.01;
+startRise = middleValue(uphill(moves, randomLabelling(numValues), true));
+endRise = lowerTenth(uphill(moves, moves.bestLabel, true));
+if isempty(startRise) || isempty(endRise)
+  % No edge changes the energy: take the scale from the moves themselves.
+  startRise = middleValue(uphill(moves, randomLabelling(numValues), false));
+  endRise = lowerTenth(uphill(moves, moves.bestLabel, false));
+end
+if isempty(startRise) || isempty(endRise)
+  % No move ever costs energy (say, every node has one label): any
+  % temperature does; the lowest is the quickest to settle.
+  first = lowest;
+  last = lowest;
+else
+  last = max(lowest, endRise / log(1 / options.FinalAcceptance));
+  first = max(last, startRise / log(1 / options.StartAcceptance));
+end
+numStages = options.Stages;
+if numStages == 1
+  temp = last;
+elseif last == lowest || sweeps < 2 * numStages
+  % With less than two sweeps a stage, the budget does more on the ladder
+  % than in a stage at the lowest temperature (measured at 10 sweeps).
+  temp = first * (last / first) .^ ((0:numStages-1) / (numStages - 1));
+else
+  % The ladder down to `last`, then the stage at the lowest temperature.
+  ladder = numStages - 1;
+  temp = [first * (last / first) .^ ((0:ladder-1) / max(1, ladder - 1)), lowest];
+end
+temp = max(temp, lowest);
+
+% Steps: equal shares, the remainder one each to the last stages; then a
+% stage above pottsAnneal's per-stage limit becomes several stages.
+share = floor(totalSteps / numStages);
+extra = totalSteps - share * numStages;
+steps = repmat(share, 1, numStages);
+steps(numStages - extra + 1:end) = share + 1;
+limit = 2^31 - 1;
+pieces = max(1, ceil(steps / limit));
+if any(pieces > 1)
+  owner = repelem(1:numStages, pieces);
+  piece = (1:numel(owner)) - repelem(cumsum(pieces) - pieces, pieces);
+  base = floor(steps(owner) ./ pieces(owner));
+  over = steps(owner) - base .* pieces(owner);
+  % The first `over` pieces of a stage take one step more.
+  burning_time = base + (piece <= over);
+  temp = temp(owner);
+else
+  burning_time = steps;
+end
+end
+
+function options = readOptions(sweeps, pairs)
+% The name-value pairs, with their defaults.
+options.Stages = min(100, max(4, round(3 * sqrt(sweeps))));
+% Short runs start colder: 0.3 up to 10 sweeps, 0.5 from 100 on.
+options.StartAcceptance = 0.3 + 0.2 * min(1, max(0, log10(sweeps) - 1));
+options.FinalAcceptance = 0.001;
+if mod(numel(pairs), 2) ~= 0
+  error('pottsSchedule:option', 'options must come as name-value pairs.');
+end
+names = fieldnames(options);
+for p = 1:2:numel(pairs)
+  name = pairs{p};
+  value = pairs{p + 1};
+  known = [];
+  if ischar(name) && ndims(name) == 2 && size(name, 1) == 1
+    known = find(strcmpi(name, names), 1);
+  end
+  if isempty(known)
+    error('pottsSchedule:option', 'unknown option; the options are %s.', strjoin(names.', ', '));
+  end
+  if ~isnumeric(value) || ~isreal(value) || ~isscalar(value) || ~isfinite(value)
+    error(['pottsSchedule:' names{known}], '%s must be a real number.', names{known});
+  end
+  options.(names{known}) = double(value);
+end
+if options.Stages < 1 || options.Stages ~= fix(options.Stages)
+  error('pottsSchedule:Stages', 'Stages must be a positive whole number.');
+end
+if ~(options.StartAcceptance > 0 && options.StartAcceptance < 1)
+  error('pottsSchedule:StartAcceptance', 'StartAcceptance must lie strictly between 0 and 1.');
+end
+if ~(options.FinalAcceptance > 0 && options.FinalAcceptance < options.StartAcceptance)
+  error('pottsSchedule:FinalAcceptance', ...
+        'FinalAcceptance must lie strictly between 0 and StartAcceptance (%g).', ...
+        options.StartAcceptance);
+end
+end
+
+function moves = sampledMoves(adjMat, lambda, local, uniformWeights, numValues, sampled)
+% The local costs of every label of the sampled nodes, their neighbours and
+% the weights to them, as flat tables, and the per-node best labels of the
+% sampled nodes and of their neighbours.
+numNodes = numel(adjMat);
+counts = cellfun('size', adjMat(sampled), 2);
+if ~allRealNumeric(adjMat(sampled))
+  error('pottsSchedule:adjMat', 'adjMat must hold real node numbers.');
+end
+neighbours = [adjMat{sampled}];
+neighbours = fix(double(neighbours));
+if any(neighbours < 1 | neighbours > numNodes)
+  error('pottsSchedule:adjMat', 'every neighbour must be a node number in 1 .. %d.', numNodes);
+end
+if uniformWeights
+  weights = ones(1, numel(neighbours));
+else
+  if ~allRealNumeric(lambda(sampled))
+    error('pottsSchedule:lambda', 'lambda must hold real weights.');
+  end
+  weights = [lambda{sampled}];
+  weights = double(weights);
+  if any(isnan(weights))
+    error('pottsSchedule:lambda', 'the weights must not be NaN.');
+  end
+end
+
+% Every node whose labels are needed: the sampled ones and their neighbours.
+[involved, ~, where] = unique([sampled, neighbours]);
+if ~allRealNumeric(local(involved))
+  error('pottsSchedule:local', 'local must hold real potentials.');
+end
+potentials = vertcat(local{involved});
+potentials = double(potentials);
+if any(isnan(potentials) | potentials < 0)
+  error('pottsSchedule:local', 'the potentials must be >= 0, not NaN.');
+end
+involvedValues = numValues(involved);
+[~, involvedBest] = segmentMax(potentials, involvedValues);
+bestLabel = zeros(1, numNodes);
+bestLabel(involved) = involvedBest;
+
+moves.node = sampled;
+moves.owner = repelem(1:numel(sampled), counts);   % position in sampled
+moves.neighbours = neighbours;
+moves.weights = weights;
+moves.values = numValues(sampled);
+% The costs -log L of the sampled nodes' labels, end to end.
+sampledPotentials = potentials(entryRange(involvedValues, where(1:numel(sampled))));
+moves.cost = -log(sampledPotentials(:).');
+moves.first = [0, cumsum(moves.values(1:end-1))];
+moves.bestLabel = bestLabel;
+end
+
+function ok = allRealNumeric(cells)
+% Whether every cell holds a real numeric array (the by-name forms of
+% cellfun are the quick ones; doubles are the common case).
+ok = all(cellfun('isreal', cells)) && ...
+     (all(cellfun('isclass', cells, 'double')) || all(cellfun(@isnumeric, cells)));
+end
+
+function rises = uphill(moves, labels, pairOnly)
+% The energy changes dE > 0 (finite) of every single-site move of the
+% sampled nodes away from the labelling `labels` (given for every node
+% that the moves touch), or with pairOnly those of the coupling part.
+if isempty(moves.node)
+  rises = zeros(1, 0);
+  return;
+end
+numEntries = sum(moves.values);
+own = labels(moves.node);
+% agree(e): the weight to neighbours that hold the label of entry e.
+target = labels(moves.neighbours);
+fits = target <= moves.values(moves.owner);
+agree = accumarray((moves.first(moves.owner(fits)) + target(fits)).', ...
+                   moves.weights(fits).', [numEntries 1]).';
+entryOwner = repelem(1:numel(moves.node), moves.values);
+ownEntry = moves.first + own;
+change = agree(ownEntry(entryOwner)) - agree;
+if ~pairOnly
+  change = change + moves.cost - moves.cost(ownEntry(entryOwner));
+end
+isOwn = false(1, numEntries);
+isOwn(ownEntry) = true;
+rises = change(~isOwn & change > 0 & isfinite(change));
+end
+
+function labels = randomLabelling(numValues)
+% A fixed scramble of the node numbers into labels: a random-looking
+% labelling that does not touch the caller's random generators.
+prime = 67108859;
+node = 1:numel(numValues);
+scrambled = mod(mod(node * 48271, prime) .^ 2, prime);
+labels = 1 + floor(scrambled / prime .* numValues);
+end
+
+function value = lowerTenth(values)
+% The value a tenth of the way up the sorted values (empty for none).
+value = sortedAt(values, 0.1);
+end
+
+function value = middleValue(values)
+% The median, empty for no values.
+value = sortedAt(values, 0.5);
+end
+
+function value = sortedAt(values, share)
+% The value the given share of the way up the sorted values (empty for none).
+value = [];
+if ~isempty(values)
+  sorted = sort(values);
+  value = sorted(max(1, ceil(share * numel(sorted))));
+end
+end
+
+function [largest, position] = segmentMax(values, lengths)
+% The largest entry of each consecutive segment of values and its position
+% in the segment (the first on a tie).
+segment = repelem(1:numel(lengths), lengths).';
+first = [0, cumsum(lengths(1:end-1))];
+largest = accumarray(segment, values(:), [numel(lengths) 1], @max).';
+entry = (1:numel(values)).';
+hits = values(:) == largest(segment).';
+position = accumarray(segment(hits), entry(hits), [numel(lengths) 1], @min).' - first;
+end
+
+function entries = entryRange(lengths, which)
+% The flat indices of the segments `which` of consecutive segments of the
+% given lengths, in order.
+first = [0, cumsum(lengths(1:end-1))];
+wanted = lengths(which);
+entries = repelem(first(which), wanted) + ...
+          (1:sum(wanted)) - repelem(cumsum(wanted) - wanted, wanted);
+end

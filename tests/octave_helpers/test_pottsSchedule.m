@@ -1,0 +1,218 @@
+% pottsSchedule: the form of the rows it returns, the temperatures against
+% a loop over the moves, its options, the split of large budgets, and every
+% error.
+1;
+
+function rises = pairRisesByLoop(adjMat, lambda, labels, numValues)
+% The coupling part of every single-site move that raises it, node by node.
+rises = [];
+for i = 1:numel(adjMat)
+  for v = 1:numValues(i)
+    if v == labels(i)
+      continue;
+    end
+    change = 0;
+    for k = 1:numel(adjMat{i})
+      j = adjMat{i}(k);
+      change = change + lambda{i}(k) * ((labels(j) ~= v) - (labels(j) ~= labels(i)));
+    end
+    if change > 0
+      rises(end + 1) = change;
+    end
+  end
+end
+end
+
+rand('seed', 11);
+randn('seed', 11);
+img = kron([0 0.5 1; 1 0.5 0], ones(8, 7)) + 0.3 * randn(16, 21);
+numNodes = numel(img);
+[adjMat, lambda] = pottsGrid(size(img), 4, 1.5);
+[local, potentials] = pottsGaussianLocal(img, [0 0.5 1], 0.3);
+[~, perNodeBest] = max(potentials, [], 1);
+
+% The rows: 1 x S doubles, S the default stage count, the last stage at
+% 0.01, a geometric ladder before it, and the budget spread exactly.
+sweeps = 50;
+[temp, burning_time] = pottsSchedule(adjMat, lambda, local, sweeps);
+stages = round(3 * sqrt(sweeps));
+expect(isa(temp, 'double') && isa(burning_time, 'double'), 'the rows must be doubles');
+expect(isequal(size(temp), [1 stages]) && isequal(size(burning_time), [1 stages]), ...
+       'expected two 1 x %d rows, got %s and %s', stages, mat2str(size(temp)), ...
+       mat2str(size(burning_time)));
+expect(all(temp >= 0.01) && temp(end) == 0.01, 'temperatures must be >= 0.01 and end at 0.01');
+ratios = temp(2:end-1) ./ temp(1:end-2);
+expect(all(ratios < 1) && max(abs(ratios - ratios(1))) < 1e-12, ...
+       'the temperatures before the last must fall geometrically');
+expect(sum(burning_time) == sweeps * numNodes, 'the steps must add up to sweeps * num_nodes');
+expect(all(burning_time == fix(burning_time)) && max(burning_time) - min(burning_time) <= 1, ...
+       'the steps must be whole numbers shared equally');
+
+% The last temperature of the ladder against the coupling changes of every
+% move from the per-node best labelling, a tenth of the way up, accepted
+% with probability 0.001; the first is a median coupling change (on this
+% grid a multiple of the weight, 1 to 4 of them) accepted with the default
+% start acceptance at 50 sweeps, 0.3 + 0.2 * (log10(50) - 1).
+rises = sort(pairRisesByLoop(adjMat, lambda, perNodeBest, 3 * ones(1, numNodes)));
+expectedLast = max(0.01, rises(ceil(0.1 * numel(rises))) / log(1000));
+expect(abs(temp(end-1) - expectedLast) < 1e-12 * expectedLast, ...
+       'last ladder temperature %.15g, expected %.15g', temp(end-1), expectedLast);
+startAcceptance = 0.3 + 0.2 * (log10(50) - 1);
+multiple = temp(1) * log(1 / startAcceptance) / 1.5;
+expect(abs(multiple - round(multiple)) < 1e-9 && any(round(multiple) == 1:4), ...
+       'the first temperature %.15g is not a median coupling change over log(1 / %g)', ...
+       temp(1), startAcceptance);
+
+% The schedule follows the weights: three times the weights, three times
+% every temperature above 0.01. lambda = [] means every weight 1.
+[hotter, steps3] = pottsSchedule(adjMat, cellfun(@(w) 3 * w, lambda, 'UniformOutput', false), ...
+                                 local, sweeps);
+expect(max(abs(hotter(1:end-1) - 3 * temp(1:end-1)) ./ temp(1:end-1)) < 1e-12 && ...
+       isequal(steps3, burning_time), 'weights times 3 must give temperatures times 3');
+ones1 = cellfun(@(w) ones(size(w)), lambda, 'UniformOutput', false);
+[byOnes, stepsOnes] = pottsSchedule(adjMat, ones1, local, sweeps);
+[byEmpty, stepsEmpty] = pottsSchedule(adjMat, [], local, sweeps);
+expect(isequal(byOnes, byEmpty) && isequal(stepsOnes, stepsEmpty), ...
+       'lambda = [] must give the schedule of weights 1');
+% Integer and single arguments are read as their values.
+[fromInts, stepsInts] = pottsSchedule(cellfun(@int32, adjMat, 'UniformOutput', false), ...
+                                      cellfun(@single, ones1, 'UniformOutput', false), local, int8(50));
+expect(isequal(fromInts, byOnes) && isequal(stepsInts, stepsOnes), ...
+       'integer node numbers, single weights or an integer budget change the schedule');
+
+% Options: the stage count (names in any case), the two acceptances.
+cases = {
+  % options                         stages  first factor  last factor
+  {'Stages', 7},                         7,   1,                  1
+  {'stages', 2},                         2,   1,                  1
+  {'StartAcceptance', 0.8},         stages,   log(1 / startAcceptance) / log(1.25), 1
+  {'FinalAcceptance', 0.01},        stages,   1,                  log(1000) / log(100)
+};
+for c = 1:size(cases, 1)
+  [t, b] = pottsSchedule(adjMat, lambda, local, sweeps, cases{c, 1}{:});
+  label = strjoin(cellfun(@num2str, cases{c, 1}, 'UniformOutput', false), ' ');
+  expect(numel(t) == cases{c, 2} && numel(b) == cases{c, 2} && sum(b) == sweeps * numNodes, ...
+         '%s: %d stages, expected %d', label, numel(t), cases{c, 2});
+  expect(abs(t(1) - cases{c, 3} * temp(1)) < 1e-12 * temp(1) && t(end) == 0.01, ...
+         '%s: first temperature %.15g, expected %.15g', label, t(1), cases{c, 3} * temp(1));
+  if numel(t) > 2
+    expect(abs(t(end-1) - cases{c, 4} * temp(end-1)) < 1e-12 * temp(end-1), ...
+           '%s: last ladder temperature %.15g', label, t(end-1));
+  end
+end
+% The budget sets the start acceptance (0.3 up to 10 sweeps, 0.5 from 100)
+% and whether a stage at 0.01 follows the ladder (two sweeps a stage or more).
+budgetCases = {
+  % sweeps  start acceptance  stage at 0.01
+  5,        0.3,              false
+  10,       0.3,              false
+  30,       0.3 + 0.2 * log10(3), false
+  100,      0.5,              true
+  1000,     0.5,              true
+};
+for c = 1:size(budgetCases, 1)
+  [t, b] = pottsSchedule(adjMat, lambda, local, budgetCases{c, 1});
+  expectedFirst = temp(1) * log(1 / startAcceptance) / log(1 / budgetCases{c, 2});
+  expect(abs(t(1) - expectedFirst) < 1e-12 * expectedFirst, '%d sweeps: first temperature %.15g, expected %.15g', ...
+         budgetCases{c, 1}, t(1), expectedFirst);
+  ladderEnd = t(end - budgetCases{c, 3});
+  expect(abs(ladderEnd - expectedLast) < 1e-12 * expectedLast && (t(end) == 0.01) == budgetCases{c, 3}, ...
+         '%d sweeps: the ladder ends at %.15g, then %.15g', budgetCases{c, 1}, ladderEnd, t(end));
+end
+
+% One stage: the end of the ladder alone.
+[t, b] = pottsSchedule(adjMat, lambda, local, sweeps, 'Stages', 1);
+expect(isequal(t, temp(end-1)) && isequal(b, sweeps * numNodes), ...
+       'Stages 1 must give the last ladder temperature with every step');
+% The default stage count follows the budget, from 4 to 100.
+for s = [0.1 10 1000 1e6]
+  [t, b] = pottsSchedule(adjMat, lambda, local, s);
+  expect(numel(t) == min(100, max(4, round(3 * sqrt(s)))), '%g sweeps: %d stages', s, numel(t));
+  expect(sum(b) == round(s * numNodes), '%g sweeps: %d steps in all', s, sum(b));
+end
+
+% Budgets above 2^31 - 1 steps per stage: more stages of the same temperature.
+limit = 2^31 - 1;
+t4 = pottsSchedule(adjMat, lambda, local, 100, 'Stages', 4);
+for budget = [limit * 4 / numNodes, (limit * 4 + 4) / numNodes, 1e9, 1e12]
+  [t, b] = pottsSchedule(adjMat, lambda, local, budget, 'Stages', 4);
+  total = round(budget * numNodes);
+  perStage = ceil(ceil(total / 4) / limit);
+  expect(all(b <= limit) && all(b >= 0) && all(b == fix(b)), ...
+         '%g sweeps: a stage above 2^31 - 1 steps', budget);
+  expect(sum(b) == total, '%g sweeps: %.17g steps, expected %.17g', budget, sum(b), total);
+  expect(numel(t) == numel(b) && isequal(unique(t), unique(t4)) && all(diff(t) <= 0), ...
+         '%g sweeps: the split stages must keep the temperatures, in order', budget);
+  expect(numel(t) >= 4 * perStage - 3 && numel(t) <= 4 * perStage, ...
+         '%g sweeps: %d stages, expected about %d', budget, numel(t), 4 * perStage);
+end
+
+% Larger models are read through a sample of nodes: a 200 x 200 grid of the
+% same kind gives a schedule of the same scale.
+bigImg = kron([0 0.5 1; 1 0.5 0], ones(100, 67)) + 0.3 * randn(200, 201);
+[bigAdj, bigLambda] = pottsGrid(size(bigImg), 4, 1.5);
+bigLocal = pottsGaussianLocal(bigImg, [0 0.5 1], 0.3);
+[t, b] = pottsSchedule(bigAdj, bigLambda, bigLocal, 10);
+expect(sum(b) == 10 * numel(bigImg) && abs(log(t(1) / temp(1))) < log(2.5) && ...
+       abs(log(t(end-1) / temp(end-1))) < log(2.5), ...
+       'a large grid gives temperatures %.3g .. %.3g, far from %.3g .. %.3g', ...
+       t(1), t(end-1), temp(1), temp(end-1));
+
+% Degenerate models: no edges (the scale comes from the potentials), nodes
+% of one label only (nothing costs energy), no nodes.
+alone = repmat({zeros(1, 0)}, 1, 3);
+[t, b] = pottsSchedule(alone, alone, {[1; 0.5], [0.2; 1], [1; 0.9]}, 10);
+expect(all(isfinite(t)) && all(t >= 0.01) && t(1) > t(end) && sum(b) == 30, ...
+       'a model without edges must still get a schedule');
+[t, b] = pottsSchedule({2, 1}, {1, 1}, {1, 1}, 10);
+expect(all(t == 0.01) && sum(b) == 20, 'one label per node: every stage at 0.01');
+[t, b] = pottsSchedule(cell(1, 0), cell(1, 0), cell(1, 0), 10);
+expect(all(t == 0.01) && all(b == 0), 'no nodes: stages at 0.01 without steps');
+
+badCalls = {
+  @() pottsSchedule(adjMat, lambda, local),                       'pottsSchedule:nargin',  'three arguments'
+  @() pottsSchedule([2 1], lambda, local, 1),                     'pottsSchedule:adjMat',  'adjMat not a cell array'
+  @() pottsSchedule(adjMat.', lambda, local, 1),                  'pottsSchedule:adjMat',  'adjMat a column'
+  @() pottsSchedule({[2; 3], 1, 1}, {1, 1, 1}, {1, 1, 1}, 1),     'pottsSchedule:adjMat',  'a neighbour list as a column'
+  @() pottsSchedule({[], 1}, {[], 1}, {[1; 1], [1; 1]}, 1),       'pottsSchedule:adjMat',  '[] for no neighbours'
+  @() pottsSchedule({2, 3}, {1, 1}, {[1; 1], [1; 1]}, 1),         'pottsSchedule:adjMat',  'neighbour out of range'
+  @() pottsSchedule({2, 0}, {1, 1}, {[1; 1], [1; 1]}, 1),         'pottsSchedule:adjMat',  'neighbour 0'
+  @() pottsSchedule({'b', 1}, {1, 1}, {[1; 1], [1; 1]}, 1),       'pottsSchedule:adjMat',  'text neighbours'
+  @() pottsSchedule(adjMat, lambda, local(1:end-1), 1),           'pottsSchedule:local',   'local one cell short'
+  @() pottsSchedule(adjMat, lambda, [local{:}], 1),               'pottsSchedule:local',   'local a matrix'
+  @() pottsSchedule({2, 1}, {1, 1}, {[1 1], [1; 1]}, 1),          'pottsSchedule:local',   'potentials as a row'
+  @() pottsSchedule({2, 1}, {1, 1}, {zeros(0, 1), [1; 1]}, 1),    'pottsSchedule:local',   'no potentials'
+  @() pottsSchedule({2, 1}, {1, 1}, {[1; -1], [1; 1]}, 1),        'pottsSchedule:local',   'negative potential'
+  @() pottsSchedule({2, 1}, {1, 1}, {[1; NaN], [1; 1]}, 1),       'pottsSchedule:local',   'NaN potential'
+  @() pottsSchedule({2, 1}, {1, 1}, {{1; 1}, [1; 1]}, 1),         'pottsSchedule:local',   'potentials in a cell'
+  @() pottsSchedule(adjMat, 1, local, 1),                         'pottsSchedule:lambda',  'lambda a number'
+  @() pottsSchedule(adjMat, lambda(1:end-1), local, 1),           'pottsSchedule:lambda',  'lambda one cell short'
+  @() pottsSchedule({2, 1}, {[1 1], 1}, {[1; 1], [1; 1]}, 1),     'pottsSchedule:lambda',  'lambda longer than adjMat'
+  @() pottsSchedule({2, 1}, {NaN, NaN}, {[1; 1], [1; 1]}, 1),     'pottsSchedule:lambda',  'NaN weight'
+  @() pottsSchedule({2, 1}, {'a', 'a'}, {[1; 1], [1; 1]}, 1),     'pottsSchedule:lambda',  'text weights'
+  @() pottsSchedule(adjMat, lambda, local, 0),                    'pottsSchedule:sweeps',  'no sweeps'
+  @() pottsSchedule(adjMat, lambda, local, -5),                   'pottsSchedule:sweeps',  'negative sweeps'
+  @() pottsSchedule(adjMat, lambda, local, NaN),                  'pottsSchedule:sweeps',  'NaN sweeps'
+  @() pottsSchedule(adjMat, lambda, local, Inf),                  'pottsSchedule:sweeps',  'infinite sweeps'
+  @() pottsSchedule(adjMat, lambda, local, [10 10]),              'pottsSchedule:sweeps',  'two budgets'
+  @() pottsSchedule(adjMat, lambda, local, 1i),                   'pottsSchedule:sweeps',  'complex sweeps'
+  @() pottsSchedule(adjMat, lambda, local, '9'),                  'pottsSchedule:sweeps',  'text sweeps'
+  @() pottsSchedule(adjMat, lambda, local, 2^53),                 'pottsSchedule:sweeps',  'more than 2^53 steps'
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages'),          'pottsSchedule:option',  'option without value'
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Cooling', 2),      'pottsSchedule:option',  'unknown option'
+  @() pottsSchedule(adjMat, lambda, local, 1, 3, 2),              'pottsSchedule:option',  'option name a number'
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', 0),       'pottsSchedule:Stages',  'no stages'
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', 2.5),     'pottsSchedule:Stages',  'fractional stages'
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', '5'),     'pottsSchedule:Stages',  'stages as text'
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', [4 5]),   'pottsSchedule:Stages',  'two stage counts'
+  @() pottsSchedule(adjMat, lambda, local, 1, 'StartAcceptance', 1), 'pottsSchedule:StartAcceptance', 'start acceptance 1'
+  @() pottsSchedule(adjMat, lambda, local, 1, 'StartAcceptance', 0), 'pottsSchedule:StartAcceptance', 'start acceptance 0'
+  @() pottsSchedule(adjMat, lambda, local, 1, 'FinalAcceptance', 0.5), 'pottsSchedule:FinalAcceptance', 'final acceptance = start'
+  @() pottsSchedule(adjMat, lambda, local, 1, 'FinalAcceptance', -0.1), 'pottsSchedule:FinalAcceptance', 'negative final acceptance'
+  @() pottsSchedule(adjMat, lambda, local, 1, 'FinalAcceptance', NaN), 'pottsSchedule:FinalAcceptance', 'NaN final acceptance'
+};
+for c = 1:size(badCalls, 1)
+  expectError(badCalls{c, 1}, badCalls{c, 2}, badCalls{c, 3});
+end
+
+finishTests('pottsSchedule');
