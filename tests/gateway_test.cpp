@@ -20,6 +20,7 @@
 #include "common/random_source.h"
 #include "mex/gateway.h"
 #include "mex/testhost/testhost.h"
+#include "run/anneal.h"
 #include "scripted_source.h"
 
 namespace {
@@ -820,6 +821,54 @@ TEST(GatewayResult, AFreshModuleGivesTheRecordedRow) {
   EXPECT_EQ(rowOf(result.outputs[0].get()), (std::vector<double>{2, 2, 1, 1, 1, 1, 2, 1}));
   EXPECT_EQ(*mxGetPr(result.outputs[1].get()), -1.6958368660043295);
   EXPECT_EQ(result.printed(), "energy found: -1.6958\n");
+}
+
+// ---- Ctrl-C: the host's interrupt flag (MATLAB's utIsInterruptPending).
+
+// The flag is asked between pieces of kStepsBetweenInterruptChecks steps;
+// from the question it says yes, the call ends through the error service
+// with its identifier, holding nothing, and the generator has given the
+// start's values and those of every piece taken.
+TEST(GatewayInterrupt, AnInterruptedCallEndsWithItsErrorAndReleasesEverything) {
+  constexpr std::size_t kPiece = potts::kStepsBetweenInterruptChecks;
+  testhost::setErrorObserver(recordBlocksAtError);
+  for (const long long question : {1, 2, 3}) {
+    SCOPED_TRACE(question);
+    Args args = chain();
+    args.burning_time = rowVector({double(5 * kPiece)});
+    ScriptedCalls script;
+    testhost::setInterruptFromQuestion(question);
+    blocks_at_error = -1;
+    const CallResult result = testhost::call(countingEntry, 2, args.inputs());
+    ASSERT_TRUE(result.failed());
+    EXPECT_EQ(result.error, "interrupted by the user");
+    EXPECT_EQ(result.error_identifier, "pottsAnneal:interrupted");
+    EXPECT_EQ(result.printed(), "");
+    EXPECT_EQ(result.arrays_discarded, 0u);
+    EXPECT_EQ(blocks_at_error, blocks_at_entry);
+    EXPECT_EQ(testhost::interruptQuestions(), question);
+    EXPECT_EQ(script.draws(), 3 + 3 * kPiece * static_cast<std::size_t>(question));
+  }
+  testhost::setErrorObserver(nullptr);
+  testhost::setInterruptFromQuestion(0);
+  const CallResult after = run(chain());
+  EXPECT_FALSE(after.failed()) << after.error;
+}
+
+// Asking takes no random value: a call that is asked at every piece and
+// never interrupted takes the start's values and three a step, as any call.
+TEST(GatewayInterrupt, TheQuestionTakesNoRandomValue) {
+  constexpr double kPiece = potts::kStepsBetweenInterruptChecks;
+  Args args = chain();
+  args.temp = rowVector({2, 0.5});
+  args.burning_time = rowVector({2.5 * kPiece, kPiece + 7});
+  testhost::setInterruptFromQuestion(0);
+  ScriptedCalls script;
+  const CallResult result = run(args, 2);
+  ASSERT_FALSE(result.failed()) << result.error;
+  // Three pieces of the first stage, two of the second.
+  EXPECT_EQ(testhost::interruptQuestions(), 5);
+  EXPECT_EQ(script.draws(), 3 + 3 * static_cast<std::size_t>(3.5 * kPiece + 7));
 }
 
 // ---- No exception escapes, whichever allocation fails.
