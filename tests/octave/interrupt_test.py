@@ -11,8 +11,8 @@ prints a marker. Checks, for several interrupted calls in a row:
   - the marker arrives within a second of the signal (the call ended and
     Octave is back at its prompt), and the rest of the interrupted command
     line was skipped, with no error printed;
-  - the resident set does not grow from one interrupted call to the next
-    (everything a call built was released);
+  - the resident set does not grow over the interrupted calls (everything a
+    call built was released);
 then that a normal call works and gives the recorded result. Prints one line
 per interrupted call with the time from the signal to the marker, one line
 per failed check, and exits with 1 on any.
@@ -26,11 +26,12 @@ import sys
 import threading
 import time
 
-REPEATS = 5
+REPEATS = 8
 MARKER_DEADLINE = 1.0       # seconds from SIGINT to the marker
 CALL_RUNNING_BEFORE_SIGNAL = 1.0
-# The model of the long call takes some 20 MB; a call that kept it would
-# add that much each time.
+# The model of the long call takes some 12 MB (the .mex's copies of the
+# arguments some 40 MB more); a call that kept it would add that much each
+# time, some 48 MB over the later half of the calls.
 RSS_GROWTH_ALLOWED_KB = 4096
 START_TIMEOUT = 60.0
 
@@ -170,10 +171,16 @@ def run(octave, module_dir, kind, root):
               "interrupt %d: Octave printed %r" % (k, before))
         resident.append(octave.resident_kb())
 
-    growth = resident[-1] - resident[0]
+    # The heap's resident pages move between a few levels from call to
+    # call; a call that kept what it built would raise every later value,
+    # the lowest of the later half too.
+    half = REPEATS // 2
+    growth = min(resident[half:]) - min(resident[:half])
     print("resident set after each interrupted call (kB): %s" % resident, flush=True)
+    print("resident set growth: %d kB (lowest of the last %d calls less lowest of the first %d)"
+          % (growth, REPEATS - half, half), flush=True)
     check(growth <= RSS_GROWTH_ALLOWED_KB,
-          "the resident set grew by %d kB over %d interrupted calls" % (growth, REPEATS - 1))
+          "the resident set grew by %d kB over %d interrupted calls" % (growth, REPEATS))
     print("SIGINT to marker: max %.3f s, mean %.3f s over %d calls"
           % (max(latencies), sum(latencies) / len(latencies), len(latencies)), flush=True)
 
