@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash tools/install_deps.sh \
   build-essential cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
   octave octave-dev clang libclang-rt-14-dev \
-  g++-mingw-w64-x86-64 mingw-w64-tools wine64 libmaxflow-dev
+  g++-mingw-w64-x86-64 mingw-w64-tools wine64 libmaxflow-dev python3
 
 jobs=$(nproc 2>/dev/null || echo 2)
 

@@ -42,7 +42,9 @@ using Dims = std::vector<mwSize>;
 // column order.
 
 // A real full array of a numeric class (double, single, int8 ... uint64), the
-// values converted to it as a C++ cast would.
+// values converted to it as MATLAB and Octave convert a double: to an
+// integer class rounded to nearest (halves away from zero), saturated at
+// the class's limits, NaN to 0; to single as a C++ cast would.
 Array numeric(mxClassID class_id, const Dims& dims, const std::vector<double>& values);
 Array doubles(const Dims& dims, const std::vector<double>& values);
 Array rowVector(const std::vector<double>& values);     // 1 x n double
