@@ -34,6 +34,10 @@ values = {
   'NaN', NaN;  'Inf', Inf;  '-Inf', -Inf;  'zero', 0;  'negative', -1;
   'fraction', 2.9;  'large', 1e300;  '2^31', 2^31;
   'containers.Map', containers.Map();
+  'single complex', single(1 + 2i);  'complex row', [1 2] + 1i;  'sparse complex', sparse(1i);
+  'int8 2x2', int8([1 2; 3 4]);  'int16 N-d', int16(ones(1, 1, 2));  'uint8 saturated', uint8(300);
+  'bool sparse row', sparse([true false]);  'empty struct', struct([]);  'struct 1x3', repmat(struct(), 1, 3);
+  'char column', ['a'; 'b'];  'cell N-d 1x3x1x2', cell(1, 3, 1, 2);  'single NaN', single(NaN);
 };
 
 adjMat = {2, [1 3], 2};
