@@ -1,15 +1,19 @@
-function report_tables(benchmarkJson)
+function report_tables(benchmarkJson, mexDir, octDir)
 %REPORT_TABLES  The performance tables of bench/report.sh, as markdown.
-%   report_tables(benchmarkJson) prints
+%   report_tables(benchmarkJson, mexDir, octDir) prints
 %   1. from the JSON output of potts_bench (the C++ benchmarks of the
 %      sampler): Metropolis steps per second on 4-neighbour grids, against
 %      the literal step whose node draw scans node_probs from its start and
 %      against a hand-written step on flat arrays, measured in the same run;
 %      the fixed cost of an annealing stage; the core's peak memory;
-%   2. measured here, through the module: the cost of a call with an empty
-%      schedule (argument intake, model, start and sampler), per node, and
-%      the growth of the process's peak resident memory during the call.
-%   Needs pottsAnneal and the helpers in matlab/ on the path.
+%   2. measured here, through both modules (the .mex in mexDir, the .oct in
+%      octDir, each put on the path in turn, in this one process): the cost
+%      of a call with an empty schedule (argument intake, model, start and
+%      sampler), per node, and the .oct's time as a share of the .mex's;
+%      and, in a fresh Octave process per module and size
+%      (call_peak_memory), the growth of the peak resident memory during
+%      such a call.
+%   Needs the helpers in matlab/ and bench/ on the path, no module.
 
 report = jsondecode(fileread(benchmarkJson));
 runs = report.benchmarks;
@@ -59,34 +63,71 @@ fprintf(['\nsteps/s: the sampler''s step as built (from 8192 nodes on it prefetc
          'energy, copy of the best labelling). Peak B/node: the larger of the peak while ' ...
          'building graph, model and sampler and the peak of the run.\n\n']);
 
-fprintf('### Call from Octave (module, 2 labels, 4-neighbour grid, empty schedule)\n\n');
-fprintf('| nodes | call (ms) | ns per node | peak memory growth (B/node) |\n');
-fprintf('|---:|---:|---:|---:|\n');
+fprintf('### Call from Octave (2 labels, 4-neighbour grid, empty schedule)\n\n');
+fprintf(['| nodes | .mex call (ms) | .oct call (ms) | .oct / .mex | .mex ns per node | ' ...
+         '.oct ns per node | .mex peak growth (B/node) | .oct peak growth (B/node) |\n']);
+fprintf('|---:|---:|---:|---:|---:|---:|---:|---:|\n');
+folders = {mexDir, octDir};
 for side = sides
   nodes = side^2;
   [adjMat, lambda] = pottsGrid([side side], 4, 1);
   local = num2cell(0.05 + 0.95 * rand(2, nodes), 1);
-  % Memory on the first call: later calls reuse the heap that it left.
-  resetPeakMemory();
-  before = peakMemoryBytes();
-  emptyScheduleCall(adjMat, lambda, local);
-  growth = peakMemoryBytes() - before;
-  seconds = inf;
-  for repeat = 1:3
-    started = tic;
-    emptyScheduleCall(adjMat, lambda, local);
-    seconds = min(seconds, toc(started));
+  seconds = [inf inf];
+  for m = 1:2
+    % Loaded before the timed calls.
+    useModule(folders{m});
+    evalc('pottsAnneal(cell(1, 0), cell(1, 0), cell(1, 0), 1, 0);');
+    for repeat = 1:3
+      started = tic;
+      emptyScheduleCall(adjMat, lambda, local);
+      seconds(m) = min(seconds(m), toc(started));
+    end
   end
-  fprintf('| %d | %.2f | %.0f | %s |\n', nodes, 1e3 * seconds, 1e9 * seconds / nodes, ...
-          memoryFigure(growth / nodes));
+  useModule('');
+  growth = [freshCallGrowth(mexDir, side), freshCallGrowth(octDir, side)];
+  fprintf('| %d | %.2f | %.2f | %.3f | %.0f | %.0f | %s | %s |\n', nodes, 1e3 * seconds, ...
+          seconds(2) / seconds(1), 1e9 * seconds / nodes, memoryFigure(growth(1) / nodes), ...
+          memoryFigure(growth(2) / nodes));
 end
 fprintf(['\nOne call with temp and burning_time 1 x 0: argument checks and intake, the ' ...
          'model, the random start, the sampler''s tables and the result; no stage runs. ' ...
-         'Peak memory growth: the rise of the process''s peak resident set during the ' ...
-         'first such call (Linux /proc; the arguments already exist). Most of it is ' ...
-         'Octave''s: its MEX interface gives every cell of the three cell-array ' ...
-         'arguments an array header of its own (about 150 B), kept until the call ' ...
-         'returns.\n\n']);
+         'Times: the best of three calls of each module, loaded beforehand, in one Octave process. ' ...
+         'Peak memory growth: the rise of the peak resident set during the call, in a ' ...
+         'fresh Octave process per module and size (Linux /proc; the arguments already ' ...
+         'exist). The .mex''s is mostly Octave''s: its MEX interface gives every cell of ' ...
+         'the three cell-array arguments an array of its own, kept until the call ' ...
+         'returns; the .oct reads the cells where they are.\n\n']);
+end
+
+% Puts the module of `folder` alone on the path (none for ''), loaded afresh.
+function useModule(folder)
+persistent current
+if ~isempty(current)
+  rmpath(current);
+end
+current = folder;
+if ~isempty(folder)
+  addpath(folder);
+end
+clear pottsAnneal
+end
+
+% The peak memory growth of one call in a fresh Octave process.
+function bytes = freshCallGrowth(folder, side)
+bytes = NaN;
+octave = fullfile(OCTAVE_HOME(), 'bin', 'octave-cli');
+if ~exist(octave, 'file')
+  octave = 'octave-cli';
+end
+command = sprintf(['"%s" --no-init-file --no-history --quiet --no-window-system ' ...
+                   '--path "%s" --path "%s" --path "%s" --eval "call_peak_memory(%d)" 2>&1'], ...
+                  octave, folder, fileparts(which('pottsGrid')), ...
+                  fileparts(mfilename('fullpath')), side);
+[~, output] = system(command);
+found = regexp(output, 'peak_growth_bytes (\d+)', 'tokens', 'once');
+if ~isempty(found)
+  bytes = str2double(found{1});
+end
 end
 
 function emptyScheduleCall(adjMat, lambda, local)
@@ -133,24 +174,5 @@ if isnan(bytesPerNode)
   text = 'n/a';
 else
   text = sprintf('%.0f', bytesPerNode);
-end
-end
-
-function resetPeakMemory()
-% Linux: writing 5 to clear_refs sets the peak resident set to the current.
-fid = fopen('/proc/self/clear_refs', 'w');
-if fid >= 0
-  fprintf(fid, '5');
-  fclose(fid);
-end
-end
-
-function bytes = peakMemoryBytes()
-bytes = NaN;
-if exist('/proc/self/status', 'file')
-  found = regexp(fileread('/proc/self/status'), 'VmHWM:\s*(\d+)\s*kB', 'tokens', 'once');
-  if ~isempty(found)
-    bytes = 1024 * str2double(found{1});
-  end
 end
 end

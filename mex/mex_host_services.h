@@ -1,11 +1,12 @@
 // The host services of a MEX call: the core's warnings go to the host's
-// warning service and its printed text to the host's command window. The
-// gateway installs one with potts::ScopedHostServices for the length of a call.
+// warning service, its printed text to the host's command window, and its
+// question whether the user has interrupted to the host's interrupt flag
+// (Octave's octave_signal_caught, MATLAB's utIsInterruptPending). The
+// gateway installs one for the length of a call.
 #pragma once
 
-#include <exception>
-
 #include "common/host_services.h"
+#include "mex/host_call.h"
 
 namespace potts {
 
@@ -13,15 +14,14 @@ class MexHostServices final : public HostServices {
  public:
   void warning(const char* message) override;
   void print(const char* text) override;
+  bool interruptRequested() override;
 };
 
-// The host ended the call from inside one of its services: Octave and MATLAB
-// do so when the user has turned warnings into errors. It carries the host's
-// own exception, which the gateway hands back to the host once everything
-// the call built has been released. Not a std::exception, so that nothing
-// on the way mistakes it for a failure of the module.
-struct HostEndedCall {
-  std::exception_ptr raised;
-};
+// Ends a call that the user interrupted, once everything it built has been
+// released: in Octave as an interrupted command ends (back at the prompt,
+// no error printed), in MATLAB through the error service with the
+// identifier "pottsAnneal:interrupted". Returns to its caller only where
+// the host's error service does (never in MATLAB or Octave).
+void endInterruptedCall();
 
 }  // namespace potts

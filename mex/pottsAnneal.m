@@ -75,6 +75,17 @@ function varargout = pottsAnneal(varargin)
 %   same results. On Windows it is the C run-time's rand(), whose state
 %   the module does not own: there "clear" does not restart it.
 %
+%   Ctrl-C stops a long call within a fraction of a second: the
+%   module asks every 65536 steps and releases what it built. In Octave the
+%   call then ends as an interrupted command does (back at the prompt, no
+%   error); in MATLAB with the error "interrupted by the user"
+%   (pottsAnneal:interrupted). The random sequence is not rewound: the next
+%   call continues after the values of the steps the interrupted one took.
+%
+%   In Octave there are two modules, pottsAnneal.oct (over Octave's own
+%   values, with a much smaller cost per call) and pottsAnneal.mex; they
+%   behave alike, and Octave calls the .oct when both are in one folder.
+%
 %   Warnings:
 %     lambda must be a cell array in size: 1x(num_nodes)
 %     uniform potentials are taken as a default.
@@ -107,7 +118,8 @@ function varargout = pottsAnneal(varargin)
 %     temp(j) must be a temperature, not NaN or +Inf
 %     burning_time(j) must be a step count in -2147483648..2147483647, not
 %       NaN
-%   And "out of memory" when the model does not fit.
+%   And "out of memory" when the model does not fit; in MATLAB,
+%   "interrupted by the user" after Ctrl-C.
 %
 %   Example: denoise a two-label image on its 4-neighbour grid.
 %     clean = kron([0 1; 1 0], ones(50));

@@ -19,7 +19,9 @@
 
 #include "common/random_source.h"
 #include "mex/gateway.h"
+#include "tests/gateway_cases.h"
 #include "mex/testhost/testhost.h"
+#include "run/anneal.h"
 #include "scripted_source.h"
 
 namespace {
@@ -70,56 +72,7 @@ using testhost::rowCell;
 using testhost::rowVector;
 using testhost::scalar;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// The texts the caller sees, written out here rather than taken from the
-// gateway, so that a changed text fails.
-const std::string kWrongInputCount = "Incorrect number of inputs.";
-const std::string kTooManyOutputs = "Too many output arguments.";
-const std::string kAdjMatMessage = "adjMat must be 1x(num_nodes) cell array";
-const std::string kAdjMatCellMessage =
-    "each cell {i} in adjMat must be a row vector 1x(num_of_i_neighb)";
-const std::string kLocalMessage =
-    "local must be a cell array in size 1x(num_nodes), each cell {i} is a column vector in "
-    "length (num_values(i))\n";
-const std::string kLocalCellMessage =
-    "each cell {i} in the local cell-array must be a column vector (num_values(i))x1";
-const std::string kLambdaWarning =
-    "lambda must be a cell array in size: 1x(num_nodes)\nuniform potentials are taken as a "
-    "default.";
-const std::string kLambdaCellMessage =
-    "each cell {i} in lambda must be a row vector: 1x(num_neighbours(i))\n";
-const std::string kTempMessage = "temp must be a row vector: 1x(schedule length)\n";
-const std::string kBurningTimeMessage =
-    "burning_time must be a row vector: 1x(schedule length)\n";
-const std::string kClampWarning =
-    "temperature must be >= 0.01 for numeric stability. updated temperature to 0.01 instead "
-    "of the given one\n";
-
-std::string notRealNumbers(const std::string& name) {
-  return name + " must be a real, full numeric array (double, single or an integer class)";
-}
-
-// The five arguments, in the caller's order.
-struct Args {
-  Array adjMat, lambda, local, temp, burning_time;
-
-  std::vector<const mxArray*> inputs() const {
-    return {adjMat.get(), lambda.get(), local.get(), temp.get(), burning_time.get()};
-  }
-};
-
-// The chain 1 - 2 - 3, two labels per node, one stage.
-Args chain() {
-  Args args;
-  args.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 3}), rowVector({2})));
-  args.lambda = rowCell(cells(rowVector({1}), rowVector({1, 1}), rowVector({1})));
-  args.local = rowCell(cells(columnVector({1, 2}), columnVector({2, 1}), columnVector({1, 1})));
-  args.temp = rowVector({1});
-  args.burning_time = rowVector({10});
-  return args;
-}
+using namespace gateway_cases;
 
 // ---- The calls' random source: the generator of a freshly loaded module,
 // or a script on top of it.
@@ -160,220 +113,7 @@ std::vector<double> rowOf(const mxArray* array) {
   return std::vector<double>(values, values + mxGetNumberOfElements(array));
 }
 
-// ---- The checks of the arguments, one case a row.
-
-struct FailureCase {
-  const char* name;
-  std::function<void(Args&)> change;
-  std::string message;
-  int nlhs;
-};
-
-std::vector<FailureCase> failureCases() {
-  return {
-      // The counts.
-      {"three outputs", [](Args&) {}, kTooManyOutputs, 3},
-
-      // adjMat, the whole and cell by cell.
-      {"adjMat a column of cells",
-       [](Args& a) {
-         a.adjMat = testhost::cellArray({3, 1}, cells(rowVector({2}), rowVector({1, 3}),
-                                                      rowVector({2})));
-       },
-       kAdjMatMessage, 1},
-      {"adjMat numeric", [](Args& a) { a.adjMat = rowVector({2, 1, 2}); }, kAdjMatMessage, 1},
-      {"adjMat three-dimensional",
-       [](Args& a) {
-         a.adjMat = testhost::cellArray({1, 1, 2}, cells(rowVector({2}), rowVector({1})));
-       },
-       kAdjMatMessage, 1},
-      {"adjMat a struct", [](Args& a) { a.adjMat = testhost::structs({1, 3}); }, kAdjMatMessage,
-       1},
-      {"adjMat cell empty 0x0",
-       [](Args& a) {
-         a.adjMat = rowCell(cells(rowVector({2}), testhost::doubles({0, 0}, {}), rowVector({2})));
-       },
-       kAdjMatCellMessage, 1},
-      {"adjMat cell a column",
-       [](Args& a) {
-         a.adjMat = rowCell(cells(rowVector({2}), columnVector({1, 3}), rowVector({2})));
-       },
-       kAdjMatCellMessage, 1},
-      {"adjMat cell unset",
-       [](Args& a) { a.adjMat = rowCell(cells(rowVector({2}), Array(), rowVector({2}))); },
-       kAdjMatCellMessage, 1},
-
-      // local, the whole, then every cell's shape before any value.
-      {"local 2 x num_nodes",
-       [](Args& a) {
-         a.local = testhost::cellArray(
-             {2, 3}, cells(columnVector({1, 1}), columnVector({1, 1}), columnVector({1, 1}),
-                           columnVector({1, 1}), columnVector({1, 1}), columnVector({1, 1})));
-       },
-       kLocalMessage, 1},
-      {"local one cell short",
-       [](Args& a) { a.local = rowCell(cells(columnVector({1, 1}), columnVector({1, 1}))); },
-       kLocalMessage, 1},
-      {"local numeric", [](Args& a) { a.local = rowVector({1, 1, 1}); }, kLocalMessage, 1},
-      {"local cell a row vector",
-       [](Args& a) {
-         a.local = rowCell(cells(columnVector({1, 1}), rowVector({1, 2, 3}), columnVector({1, 1})));
-       },
-       kLocalCellMessage, 1},
-      {"local cell unset",
-       [](Args& a) { a.local = rowCell(cells(columnVector({1, 1}), Array(), columnVector({1, 1}))); },
-       kLocalCellMessage, 1},
-
-      // lambda cells (the whole argument's wrong forms only warn).
-      {"lambda cell one entry short",
-       [](Args& a) { a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1}))); },
-       kLambdaCellMessage, 1},
-      {"lambda cell a column of two",
-       [](Args& a) {
-         a.lambda = rowCell(cells(rowVector({1}), columnVector({1, 1}), rowVector({1})));
-       },
-       kLambdaCellMessage, 1},
-      {"lambda cell 0x0 for a node without neighbours",
-       [](Args& a) {
-         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1}), testhost::doubles({1, 0}, {})));
-         a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), testhost::doubles({0, 0}, {})));
-       },
-       kLambdaCellMessage, 1},
-      {"lambda cell unset",
-       [](Args& a) { a.lambda = rowCell(cells(rowVector({1}), Array(), rowVector({1}))); },
-       kLambdaCellMessage, 1},
-
-      // The schedule.
-      {"temp a column", [](Args& a) { a.temp = columnVector({1, 2}); }, kTempMessage, 1},
-      {"temp three-dimensional", [](Args& a) { a.temp = testhost::doubles({1, 1, 2}, {1, 2}); },
-       kTempMessage, 1},
-      {"burning_time one too many",
-       [](Args& a) { a.burning_time = rowVector({10, 10}); }, kBurningTimeMessage, 1},
-      {"burning_time a column",
-       [](Args& a) {
-         a.temp = rowVector({1, 1});
-         a.burning_time = columnVector({10, 10});
-       },
-       kBurningTimeMessage, 1},
-
-      // Which argument wins when two are wrong: the one read first.
-      {"too many outputs before a bad adjMat",
-       [](Args& a) { a.adjMat = rowVector({1}); }, kTooManyOutputs, 3},
-      {"bad adjMat before everything",
-       [](Args& a) {
-         a.adjMat = rowVector({1});
-         a.local = rowVector({1});
-         a.temp = columnVector({1, 2});
-       },
-       kAdjMatMessage, 2},
-      {"bad local before a bad lambda cell",
-       [](Args& a) {
-         a.local = rowVector({1, 1, 1});
-         a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1})));
-       },
-       kLocalMessage, 1},
-      {"bad lambda cell before bad temp",
-       [](Args& a) {
-         a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1})));
-         a.temp = columnVector({1, 2});
-       },
-       kLambdaCellMessage, 1},
-
-      // Values the core cannot work with.
-      {"neighbour 0", [](Args& a) {
-         a.adjMat = rowCell(cells(rowVector({0}), rowVector({1, 3}), rowVector({2})));
-       }, "adjMat{1}(1) must be a node number in 1..3", 1},
-      {"neighbour 0.5 truncates to 0", [](Args& a) {
-         a.adjMat = rowCell(cells(rowVector({0.5}), rowVector({1, 3}), rowVector({2})));
-       }, "adjMat{1}(1) must be a node number in 1..3", 1},
-      {"neighbour past num_nodes", [](Args& a) {
-         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 4}), rowVector({2})));
-       }, "adjMat{2}(2) must be a node number in 1..3", 1},
-      {"neighbour negative", [](Args& a) {
-         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 3}), rowVector({-2})));
-       }, "adjMat{3}(1) must be a node number in 1..3", 1},
-      {"neighbour NaN", [](Args& a) {
-         a.adjMat = rowCell(cells(rowVector({kNaN}), rowVector({1, 3}), rowVector({2})));
-       }, "adjMat{1}(1) must be a node number in 1..3", 1},
-      {"neighbour Inf", [](Args& a) {
-         a.adjMat = rowCell(cells(rowVector({2}), rowVector({kInf, 3}), rowVector({2})));
-       }, "adjMat{2}(1) must be a node number in 1..3", 1},
-      {"neighbour huge", [](Args& a) {
-         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 1e300}), rowVector({2})));
-       }, "adjMat{2}(2) must be a node number in 1..3", 1},
-      {"local cell without rows", [](Args& a) {
-         a.local = rowCell(cells(columnVector({1, 2}), testhost::doubles({0, 1}, {}),
-                                 columnVector({1, 1})));
-       }, "local{2} must hold at least one potential", 1},
-      {"local potential NaN", [](Args& a) {
-         a.local = rowCell(cells(columnVector({1, 2}), columnVector({2, 1}), columnVector({1, kNaN})));
-       }, "local{3}(2) must be a potential >= 0, not NaN or negative", 1},
-      {"local potential negative", [](Args& a) {
-         a.local = rowCell(cells(columnVector({-1, 2}), columnVector({2, 1}), columnVector({1, 1})));
-       }, "local{1}(1) must be a potential >= 0, not NaN or negative", 1},
-      {"lambda weight NaN", [](Args& a) {
-         a.lambda = rowCell(cells(rowVector({1}), rowVector({1, kNaN}), rowVector({1})));
-       }, "lambda{2}(2) must be a weight, not NaN", 1},
-      {"temperature NaN", [](Args& a) {
-         a.temp = rowVector({1, kNaN});
-         a.burning_time = rowVector({1, 1});
-       }, "temp(2) must be a temperature, not NaN or +Inf", 1},
-      {"temperature +Inf", [](Args& a) { a.temp = rowVector({kInf}); },
-       "temp(1) must be a temperature, not NaN or +Inf", 1},
-      {"burn-in NaN", [](Args& a) { a.burning_time = rowVector({kNaN}); },
-       "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1},
-      {"burn-in 2^31", [](Args& a) {
-         a.temp = rowVector({1, 1});
-         a.burning_time = rowVector({1, 2147483648.0});
-       }, "burning_time(2) must be a step count in -2147483648..2147483647, not NaN", 1},
-      {"burn-in below -2^31", [](Args& a) { a.burning_time = rowVector({-2147483649.0}); },
-       "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1},
-      {"burn-in -Inf", [](Args& a) { a.burning_time = rowVector({-kInf}); },
-       "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1},
-      {"burn-in of an integer class beyond 32 bits", [](Args& a) {
-         a.burning_time = testhost::numeric(mxINT64_CLASS, {1, 1}, {4e9});
-       }, "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1},
-
-      // These checks keep the order in which the arguments are read.
-      {"bad neighbour value before a later bad adjMat cell", [](Args& a) {
-         a.adjMat = rowCell(cells(rowVector({7}), columnVector({1, 3}), rowVector({2})));
-       }, "adjMat{1}(1) must be a node number in 1..3", 1},
-      {"every local cell's shape before any local value", [](Args& a) {
-         a.local = rowCell(cells(columnVector({kNaN, 1}), rowVector({1, 2}), columnVector({1, 1})));
-       }, kLocalCellMessage, 1},
-      {"local value before a bad lambda cell", [](Args& a) {
-         a.local = rowCell(cells(columnVector({-1, 1}), columnVector({1, 1}), columnVector({1, 1})));
-         a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1})));
-       }, "local{1}(1) must be a potential >= 0, not NaN or negative", 1},
-      {"bad temperature before a bad burning_time shape", [](Args& a) {
-         a.temp = rowVector({kNaN});
-         a.burning_time = rowVector({1, 2});
-       }, "temp(1) must be a temperature, not NaN or +Inf", 1},
-      {"bad burning_time shape before its values", [](Args& a) {
-         a.burning_time = rowVector({kNaN, kNaN});
-       }, kBurningTimeMessage, 1},
-
-#if !defined(MX_COMPAT_32)
-      // Dimensions beyond 32 bits (arrays without data: no test could fill them).
-      {"adjMat with more than 2^31 - 1 cells",
-       [](Args& a) { a.adjMat = testhost::withoutData(mxCELL_CLASS, {1, 2147483648ull}); },
-       "adjMat is too large: a dimension exceeds 2147483647", 1},
-      {"adjMat cell with more than 2^31 - 1 neighbours", [](Args& a) {
-         a.adjMat = rowCell(cells(rowVector({2}),
-                                  testhost::withoutData(mxDOUBLE_CLASS, {1, 2147483648ull}),
-                                  rowVector({2})));
-       }, "adjMat{2} is too large: a dimension exceeds 2147483647", 1},
-      {"local cell with more than 2^31 - 1 values", [](Args& a) {
-         a.local = rowCell(cells(columnVector({1, 2}),
-                                 testhost::withoutData(mxDOUBLE_CLASS, {2147483648ull, 1}),
-                                 columnVector({1, 1})));
-       }, "local{2} is too large: a dimension exceeds 2147483647", 1},
-      {"temp with more than 2^31 - 1 stages",
-       [](Args& a) { a.temp = testhost::withoutData(mxDOUBLE_CLASS, {1, 2147483648ull}); },
-       "temp is too large: a dimension exceeds 2147483647", 1},
-#endif
-  };
-}
+// ---- The checks of the arguments: the shared table of malformed calls.
 
 // Live heap blocks when the gateway was entered and when the error service
 // was called; they must agree: the gateway holds nothing when it raises.
@@ -388,19 +128,28 @@ void countingEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 void recordBlocksAtError(const char*) { blocks_at_error = live_blocks; }
 
 TEST(GatewayArguments, EveryFailureHasItsMessageAndReleasesEverything) {
+  std::vector<ArgumentCase> table = argumentCases();
+#if !defined(MX_COMPAT_32)
+  for (ArgumentCase& row : largeDimensionCases()) table.push_back(std::move(row));
+#endif
   testhost::setErrorObserver(recordBlocksAtError);
-  for (const FailureCase& row : failureCases()) {
+  for (const ArgumentCase& row : table) {
     SCOPED_TRACE(row.name);
-    Args args = chain();
-    row.change(args);
+    const std::vector<Array> inputs = callInputs(row);
+    std::vector<const mxArray*> pointers;
+    for (const Array& input : inputs) pointers.push_back(input.get());
     blocks_at_error = -1;
-    const CallResult result = testhost::call(countingEntry, row.nlhs, args.inputs());
+    const CallResult result = testhost::call(countingEntry, row.nlhs, pointers);
     ASSERT_TRUE(result.failed());
     EXPECT_EQ(result.error, row.message);
-    EXPECT_TRUE(result.warnings().empty());
+    EXPECT_EQ(result.error_identifier, "");
+    EXPECT_EQ(result.warnings(), row.warnings);
     EXPECT_EQ(result.printed(), "");
     EXPECT_EQ(result.arrays_discarded, 0u);
-    EXPECT_EQ(blocks_at_error, blocks_at_entry);
+    // A warning leaves blocks of the host's own, its log entry.
+    if (row.warnings.empty()) {
+      EXPECT_EQ(blocks_at_error, blocks_at_entry);
+    }
   }
   testhost::setErrorObserver(nullptr);
 }
@@ -820,6 +569,54 @@ TEST(GatewayResult, AFreshModuleGivesTheRecordedRow) {
   EXPECT_EQ(rowOf(result.outputs[0].get()), (std::vector<double>{2, 2, 1, 1, 1, 1, 2, 1}));
   EXPECT_EQ(*mxGetPr(result.outputs[1].get()), -1.6958368660043295);
   EXPECT_EQ(result.printed(), "energy found: -1.6958\n");
+}
+
+// ---- Ctrl-C: the host's interrupt flag (MATLAB's utIsInterruptPending).
+
+// The flag is asked between pieces of kStepsBetweenInterruptChecks steps;
+// from the question it says yes, the call ends through the error service
+// with its identifier, holding nothing, and the generator has given the
+// start's values and those of every piece taken.
+TEST(GatewayInterrupt, AnInterruptedCallEndsWithItsErrorAndReleasesEverything) {
+  constexpr std::size_t kPiece = potts::kStepsBetweenInterruptChecks;
+  testhost::setErrorObserver(recordBlocksAtError);
+  for (const long long question : {1, 2, 3}) {
+    SCOPED_TRACE(question);
+    Args args = chain();
+    args.burning_time = rowVector({double(5 * kPiece)});
+    ScriptedCalls script;
+    testhost::setInterruptFromQuestion(question);
+    blocks_at_error = -1;
+    const CallResult result = testhost::call(countingEntry, 2, args.inputs());
+    ASSERT_TRUE(result.failed());
+    EXPECT_EQ(result.error, "interrupted by the user");
+    EXPECT_EQ(result.error_identifier, "pottsAnneal:interrupted");
+    EXPECT_EQ(result.printed(), "");
+    EXPECT_EQ(result.arrays_discarded, 0u);
+    EXPECT_EQ(blocks_at_error, blocks_at_entry);
+    EXPECT_EQ(testhost::interruptQuestions(), question);
+    EXPECT_EQ(script.draws(), 3 + 3 * kPiece * static_cast<std::size_t>(question));
+  }
+  testhost::setErrorObserver(nullptr);
+  testhost::setInterruptFromQuestion(0);
+  const CallResult after = run(chain());
+  EXPECT_FALSE(after.failed()) << after.error;
+}
+
+// Asking takes no random value: a call that is asked at every piece and
+// never interrupted takes the start's values and three a step, as any call.
+TEST(GatewayInterrupt, TheQuestionTakesNoRandomValue) {
+  constexpr double kPiece = potts::kStepsBetweenInterruptChecks;
+  Args args = chain();
+  args.temp = rowVector({2, 0.5});
+  args.burning_time = rowVector({2.5 * kPiece, kPiece + 7});
+  testhost::setInterruptFromQuestion(0);
+  ScriptedCalls script;
+  const CallResult result = run(args, 2);
+  ASSERT_FALSE(result.failed()) << result.error;
+  // Three pieces of the first stage, two of the second.
+  EXPECT_EQ(testhost::interruptQuestions(), 5);
+  EXPECT_EQ(script.draws(), 3 + 3 * static_cast<std::size_t>(3.5 * kPiece + 7));
 }
 
 // ---- No exception escapes, whichever allocation fails.

@@ -17,7 +17,7 @@ build_dir=${POTTS_BUILD_DIR:-build-demo}
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
   -DPOTTS_BUILD_TESTS=OFF -DPOTTS_BUILD_BENCH=OFF -DPOTTS_BUILD_OCTAVE=ON
-cmake --build "$build_dir" -j "$jobs" --target pottsAnneal_octave
+cmake --build "$build_dir" -j "$jobs" --target pottsAnneal_octave pottsAnneal_oct
 
 build_dir=$(cd "$build_dir" && pwd)
 picture="$build_dir/denoise_demo.png"

@@ -105,9 +105,11 @@ POTTS_MX_API mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxCl
                                            mxComplexity complexity);
 POTTS_MX_API mxArray* mxCreateDoubleScalar(double value);
 
-/* Services. mexErrMsgTxt shows the message as an error and never returns to
- * its caller. */
+/* Services. mexErrMsgTxt and mexErrMsgIdAndTxt show the message as an error
+ * and never return to their caller; the latter gives the error an
+ * identifier and formats its message as printf does. */
 POTTS_MX_API void mexErrMsgTxt(const char* message);
+POTTS_MX_API void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
 POTTS_MX_API void mexWarnMsgTxt(const char* message);
 POTTS_MX_API int mexPrintf(const char* format, ...);
 

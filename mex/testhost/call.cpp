@@ -37,6 +37,7 @@ CallResult call(MexFunction entry, int nlhs, const std::vector<const mxArray*>& 
   } catch (const HostError& error) {
     result.error_raised = true;
     result.error = error.message;
+    result.error_identifier = error.identifier;
   }
   // Anything else escaping the gateway is left to crash the test: the real
   // host would not survive it either.

@@ -33,13 +33,48 @@ void setWarningsAreErrors(bool on) { warnings_are_errors = on; }
 
 }  // namespace testhost
 
+namespace testhost {
+namespace {
+
+[[noreturn]] void raiseError(const char* message, const char* identifier) {
+  // The observer comes first, before the stand-in itself allocates anything.
+  if (error_observer != nullptr) error_observer(message);
+  ++error_calls;
+  event_log.push_back({Event::Kind::Error, message});
+  throw HostError{message, identifier};
+}
+
+std::string formatted(const char* format, std::va_list args) {
+  std::va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length < 0) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::vsnprintf(&text[0], text.size(), format, args);
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+}  // namespace
+}  // namespace testhost
+
 void mexErrMsgTxt(const char* message) {
   if (message == nullptr) testhost::misuse("mexErrMsgTxt without a message");
-  // The observer comes first, before the stand-in itself allocates anything.
-  if (testhost::error_observer != nullptr) testhost::error_observer(message);
-  ++testhost::error_calls;
-  testhost::event_log.push_back({testhost::Event::Kind::Error, message});
-  throw testhost::HostError{message};
+  testhost::raiseError(message, "");
+}
+
+void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
+  if (identifier == nullptr || format == nullptr)
+    testhost::misuse("mexErrMsgIdAndTxt without an identifier or a format");
+  // Formatted on the stack: the error observer is to see no block of the
+  // stand-in's own.
+  char message[1024];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  testhost::raiseError(message, identifier);
 }
 
 void mexWarnMsgTxt(const char* message) {
@@ -48,7 +83,7 @@ void mexWarnMsgTxt(const char* message) {
     // As the host does for a user who turned warnings into errors: the
     // warning ends the call with its own text.
     testhost::event_log.push_back({testhost::Event::Kind::Error, message});
-    throw testhost::HostError{message};
+    throw testhost::HostError{message, ""};
   }
   testhost::event_log.push_back({testhost::Event::Kind::Warning, message});
 }
@@ -57,16 +92,9 @@ int mexPrintf(const char* format, ...) {
   if (format == nullptr) testhost::misuse("mexPrintf without a format");
   std::va_list args;
   va_start(args, format);
-  std::va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length >= 0) {
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(&text[0], text.size(), format, args);
-    text.resize(static_cast<std::size_t>(length));
-    testhost::event_log.push_back({testhost::Event::Kind::Print, std::move(text)});
-  }
+  std::string text = testhost::formatted(format, args);
   va_end(args);
+  const int length = static_cast<int>(text.size());
+  testhost::event_log.push_back({testhost::Event::Kind::Print, std::move(text)});
   return length;
 }

@@ -42,7 +42,9 @@ using Dims = std::vector<mwSize>;
 // column order.
 
 // A real full array of a numeric class (double, single, int8 ... uint64), the
-// values converted to it as a C++ cast would.
+// values converted to it as MATLAB and Octave convert a double: to an
+// integer class rounded to nearest (halves away from zero), saturated at
+// the class's limits, NaN to 0; to single as a C++ cast would.
 Array numeric(mxClassID class_id, const Dims& dims, const std::vector<double>& values);
 Array doubles(const Dims& dims, const std::vector<double>& values);
 Array rowVector(const std::vector<double>& values);     // 1 x n double
@@ -91,6 +93,7 @@ struct CallResult {
 
   bool error_raised = false;
   std::string error;  // the text given to the error service
+  std::string error_identifier;  // its identifier (mexErrMsgIdAndTxt); empty for none
   // One slot per requested output (at least one, as the host provides);
   // null where the gateway assigned nothing.
   std::vector<Array> outputs;
@@ -120,7 +123,17 @@ void setWarningsAreErrors(bool on);
 // std::exception, so that only a catch (...) could swallow it.
 struct HostError {
   std::string message;
+  std::string identifier;
 };
+
+// ---- The interrupt flag (utIsInterruptPending, MATLAB's libut).
+
+// From the given question on (1 = the first), utIsInterruptPending says
+// yes, as after the user pressed Ctrl-C; 0 (the default) never. Counting
+// starts afresh with every call of this function.
+void setInterruptFromQuestion(long long question);
+// How often utIsInterruptPending has been asked since then.
+long long interruptQuestions();
 
 // Reports misuse of the host interface and aborts.
 [[noreturn]] void misuse(const char* what);

@@ -1,7 +1,8 @@
 % pottsAnneal in Octave, called as a user calls it: results, printed lines,
 % warnings, errors, the random sequence across calls and after "clear".
 % Run with the module's folder, this folder, tests/octave_helpers and matlab/
-% on the path.
+% on the path; POTTS_MODULE_KIND ('oct' or 'mex') names the module meant.
+expectModule();
 [ring_adj, ring_lambda, ring_local, ring_temp, ring_burn] = ringProblem();
 ring_row = [2 2 1 1 1 1 2 1];
 ring_energy = -1.6958368660043295;

@@ -2,7 +2,8 @@
 % right form or in an error raised by pottsAnneal, and Octave must live
 % through all of them (a crash fails the test by ending the process).
 % Run with the module's folder, this folder, tests/octave_helpers and matlab/
-% on the path.
+% on the path; POTTS_MODULE_KIND ('oct' or 'mex') names the module meant.
+expectModule();
 
 adjMat = {2, [1 3], 2};
 lambda = {1, [1 1], 1};

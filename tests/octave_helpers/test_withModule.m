@@ -2,10 +2,9 @@
 % energy that pottsAnneal reports against pottsEnergy, and the restart of
 % the random sequence on `clear pottsAnneal` that the documentation promises.
 
-% The module, not the help file beside it, is the function.
-where = which('pottsAnneal');
-expect(numel(where) > 4 && strcmp(where(end-3:end), '.mex'), ...
-       'pottsAnneal resolves to %s, not to the module', where);
+% The module, not the help file beside it, is the function (the .oct or
+% the .mex, as POTTS_MODULE_KIND says).
+expectModule();
 helpText = evalc('help pottsAnneal');
 expect(~isempty(strfind(helpText, 'POTTSANNEAL  Low-energy labelling')), ...
        'help pottsAnneal does not show the H1 line');

@@ -7,12 +7,16 @@
 //
 // On Windows the module is loaded by its file name and its mexFunction looked
 // up, as MATLAB does, and its host functions come from the in-process host
-// built as stand-ins for libmx.dll and libmex.dll. On Linux the gateway and
-// the in-process host are linked in, and <module> is ignored.
+// built as stand-ins for libmx.dll, libmex.dll and libut.dll. On Linux the
+// gateway and the in-process host are linked in, and <module> is ignored.
+// The malformed calls come from the table that the gateway's unit tests use
+// too (tests/gateway_cases.h).
 //
 // `record` also checks that every case of the table fails with the message it
 // was written for, or does not fail, so that a case cannot drift away from
-// what it is meant to exercise.
+// what it is meant to exercise; and that a call whose host reports Ctrl-C
+// (the stand-in libut says yes from a chosen question) ends at that question
+// with the interrupt's error, within a second.
 //
 // `compare` wants the same calls with the same events and outputs. Labels and
 // messages must be equal. Energies (the second output) and the figures of the
@@ -27,6 +31,7 @@
 // run-time's, which the driver shares, so the driver makes its random models
 // with a generator of its own.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +52,7 @@
 #endif
 
 #include "mex/testhost/testhost.h"
+#include "tests/gateway_cases.h"
 
 namespace {
 
@@ -222,186 +228,40 @@ Model randomModel(ModelRandom& random) {
 
 // ---- The table.
 
+const char kInterrupted[] = "interrupted by the user";
+const char kInterruptedIdentifier[] = "pottsAnneal:interrupted";
+// An interrupted call must end within this many seconds of its start: a
+// few pieces of steps.
+constexpr double kInterruptDeadline = 1.0;
+
 struct Case {
   std::string name;
   int nlhs;
   std::vector<Array> args;
   // The error the call must end with; empty for a call that must succeed.
   std::string expected_error;
+  std::string expected_identifier = {};
+  // The host's interrupt flag says yes from this question on (libut's
+  // utIsInterruptPending); 0: never.
+  long long interrupt_from_question = 0;
 };
 
-const char kWrongInputCount[] = "Incorrect number of inputs.";
-const char kTooManyOutputs[] = "Too many output arguments.";
-const char kAdjMatNotCellRow[] = "adjMat must be 1x(num_nodes) cell array";
-const char kAdjMatCellNotRow[] = "each cell {i} in adjMat must be a row vector 1x(num_of_i_neighb)";
-const char kLocalNotCellRow[] =
-    "local must be a cell array in size 1x(num_nodes), each cell {i} is a column vector in "
-    "length (num_values(i))\n";
-const char kLocalCellNotColumn[] =
-    "each cell {i} in the local cell-array must be a column vector (num_values(i))x1";
-const char kLambdaCellNotRow[] = "each cell {i} in lambda must be a row vector: 1x(num_neighbours(i))\n";
-const char kTempNotRow[] = "temp must be a row vector: 1x(schedule length)\n";
-const char kBurningTimeNotRow[] = "burning_time must be a row vector: 1x(schedule length)\n";
-
+// The malformed calls of the shared table, each with the error it must end
+// with, and calls whose lambda takes the default.
 std::vector<Case> intakeCases() {
+  std::vector<Case> table;
+  for (const gateway_cases::ArgumentCase& c : gateway_cases::argumentCases())
+    table.push_back({c.name, c.nlhs, gateway_cases::callInputs(c), c.message});
+
   const Model path = threeNodePath();
   const std::vector<double> temp = {2.0, 1.0};
   const std::vector<double> burn = {10, 10};
   // Node 2 of three has no neighbours.
   const Model isolated = {{{3}, {}, {1}}, {{1.0}, {}, {1.0}}, {{0.5, 0.5}, {0.3, 0.7}, {0.6, 0.4}}};
-  std::vector<Case> table;
-  auto add = [&](std::string name, int nlhs, std::vector<Array> args, std::string error = {}) {
-    table.push_back({std::move(name), nlhs, std::move(args), std::move(error)});
-  };
-  auto four = inputs(path, temp, burn);
-  four.pop_back();
-  add("four inputs", 1, std::move(four), kWrongInputCount);
-  auto six = inputs(path, temp, burn);
-  six.push_back(testhost::scalar(1));
-  add("six inputs, three outputs", 3, std::move(six), kWrongInputCount);
-  add("no inputs", 0, {}, kWrongInputCount);
-  add("three outputs", 3, inputs(path, temp, burn), kTooManyOutputs);
-
-  add("adjMat a column of cells", 1,
-      with(kAdjMat,
-           testhost::cellArray({3, 1}, cells(testhost::rowVector({2}), testhost::rowVector({1, 3}),
-                                             testhost::rowVector({2}))),
-           path),
-      kAdjMatNotCellRow);
-  add("adjMat numeric", 1, with(kAdjMat, testhost::rowVector({2, 1, 2}), path), kAdjMatNotCellRow);
-  add("adjMat 1x3x2 cells", 1,
-      with(kAdjMat, testhost::cellArray({1, 3, 2}, std::vector<Array>(6)), path), kAdjMatNotCellRow);
-  add("adjMat cell 0x0", 1,
-      with(kAdjMat,
-           testhost::rowCell(cells(testhost::rowVector({2}), testhost::doubles({0, 0}, {}),
-                                   testhost::rowVector({2}))),
-           path),
-      kAdjMatCellNotRow);
-  add("adjMat cell a column", 1,
-      with(kAdjMat,
-           testhost::rowCell(cells(testhost::rowVector({2}), testhost::columnVector({1, 3}),
-                                   testhost::rowVector({2}))),
-           path),
-      kAdjMatCellNotRow);
-  add("adjMat cell unset", 1,
-      with(kAdjMat, testhost::rowCell(cells(testhost::rowVector({2}), Array(), testhost::rowVector({2}))),
-           path),
-      kAdjMatCellNotRow);
-  add("adjMat neighbour beyond the last node", 1,
-      with(kAdjMat,
-           testhost::rowCell(cells(testhost::rowVector({4}), testhost::rowVector({1, 3}),
-                                   testhost::rowVector({2}))),
-           path),
-      "adjMat{1}(1) must be a node number in 1..3");
-  add("adjMat neighbour 0.5", 1,
-      with(kAdjMat,
-           testhost::rowCell(cells(testhost::rowVector({2}), testhost::rowVector({1, 0.5}),
-                                   testhost::rowVector({2}))),
-           path),
-      "adjMat{2}(2) must be a node number in 1..3");
-  add("adjMat cell complex", 1,
-      with(kAdjMat,
-           testhost::rowCell(cells(testhost::complexDoubles({1, 1}, {2}), testhost::rowVector({1, 3}),
-                                   testhost::rowVector({2}))),
-           path),
-      "adjMat{1} must be a real, full numeric array (double, single or an integer class)");
-  add("adjMat cell sparse", 1,
-      with(kAdjMat,
-           testhost::rowCell(cells(testhost::rowVector({2}), testhost::sparseDoubles(1, 2, {1}),
-                                   testhost::rowVector({2}))),
-           path),
-      "adjMat{2} must be a real, full numeric array (double, single or an integer class)");
-
-  add("local 2x3 cells", 1,
-      with(kLocal, testhost::cellArray({2, 3}, std::vector<Array>(6)), path), kLocalNotCellRow);
-  add("local 1x2 cells", 1,
-      with(kLocal,
-           testhost::rowCell(cells(testhost::columnVector({0.5, 0.5}), testhost::columnVector({0.5, 0.5}))),
-           path),
-      kLocalNotCellRow);
-  add("local numeric", 1, with(kLocal, testhost::rowVector({1, 2, 3}), path), kLocalNotCellRow);
-  add("local cell a row", 1,
-      with(kLocal,
-           testhost::rowCell(cells(testhost::columnVector({0.5, 0.5}), testhost::rowVector({0.2, 0.3, 0.5}),
-                                   testhost::columnVector({0.5, 0.5}))),
-           path),
-      kLocalCellNotColumn);
-  add("local cell 0x1", 1,
-      with(kLocal,
-           testhost::rowCell(cells(testhost::columnVector({0.5, 0.5}), testhost::doubles({0, 1}, {}),
-                                   testhost::columnVector({0.5, 0.5}))),
-           path),
-      "local{2} must hold at least one potential");
-  add("local cell logical", 1,
-      with(kLocal,
-           testhost::rowCell(cells(testhost::logicals({2, 1}, {true, false}), testhost::columnVector({0.5, 0.5}),
-                                   testhost::columnVector({0.5, 0.5}))),
-           path),
-      "local{1} must be a real, full numeric array (double, single or an integer class)");
-  add("local NaN", 1,
-      with(kLocal,
-           testhost::rowCell(cells(testhost::columnVector({0.5, NAN}), testhost::columnVector({0.5, 0.5}),
-                                   testhost::columnVector({0.5, 0.5}))),
-           path),
-      "local{1}(2) must be a potential >= 0, not NaN or negative");
-  add("local negative", 1,
-      with(kLocal,
-           testhost::rowCell(cells(testhost::columnVector({0.5, 0.5}), testhost::columnVector({0.5, 0.5}),
-                                   testhost::columnVector({-0.5, 0.5}))),
-           path),
-      "local{3}(1) must be a potential >= 0, not NaN or negative");
-
-  add("lambda 0x0: default weights", 1, with(kLambda, testhost::doubles({0, 0}, {}), path));
-  add("lambda numeric row: default weights", 1, with(kLambda, testhost::rowVector({1, 1, 1}), path));
-  add("lambda cell one weight short", 1,
-      with(kLambda,
-           testhost::rowCell(cells(testhost::rowVector({1}), testhost::rowVector({1}), testhost::rowVector({1}))),
-           path),
-      kLambdaCellNotRow);
-  add("lambda cell a column", 1,
-      with(kLambda,
-           testhost::rowCell(cells(testhost::rowVector({1}), testhost::columnVector({1, 1}),
-                                   testhost::rowVector({1}))),
-           path),
-      kLambdaCellNotRow);
-  add("lambda NaN weight", 1,
-      with(kLambda,
-           testhost::rowCell(cells(testhost::rowVector({1}), testhost::rowVector({NAN, 1}),
-                                   testhost::rowVector({1}))),
-           path),
-      "lambda{2}(1) must be a weight, not NaN");
-  add("lambda 0x0 for a node without neighbours", 1,
-      with(kLambda,
-           testhost::rowCell(cells(testhost::rowVector({1}), testhost::doubles({0, 0}, {}),
-                                   testhost::rowVector({1}))),
-           isolated),
-      kLambdaCellNotRow);
-  add("lambda 1x0 for a node without neighbours", 1, inputs(isolated, temp, burn));
-
-  add("temp a column", 1, with(kTemp, testhost::columnVector({2, 1}), path), kTempNotRow);
-  add("temp NaN", 1, with(kTemp, testhost::rowVector({2, NAN}), path),
-      "temp(2) must be a temperature, not NaN or +Inf");
-  add("temp +Inf", 1, with(kTemp, testhost::rowVector({INFINITY, 1}), path),
-      "temp(1) must be a temperature, not NaN or +Inf");
-  add("temp a struct", 1, with(kTemp, testhost::structs({1, 2}), path),
-      "temp must be a real, full numeric array (double, single or an integer class)");
-  add("burning_time one too many", 1, with(kBurningTime, testhost::rowVector({10, 10, 10}), path),
-      kBurningTimeNotRow);
-  add("burning_time NaN", 1, with(kBurningTime, testhost::rowVector({10, NAN}), path),
-      "burning_time(2) must be a step count in -2147483648..2147483647, not NaN");
-  add("burning_time 3e9", 1, with(kBurningTime, testhost::rowVector({3e9, 10}), path),
-      "burning_time(1) must be a step count in -2147483648..2147483647, not NaN");
-
-  add("default lambda, then a temp error", 1,
-      with(kTemp, testhost::columnVector({2, 1}),
-           {path.adj, {}, path.local}),  // an empty lambda row cell
-      kTempNotRow);
-  {
-    auto args = with(kLocal, testhost::rowVector({1, 2, 3}), path);
-    args[kLambda] = testhost::rowCell(cells(testhost::rowVector({1, 1}), testhost::rowVector({1}),
-                                            testhost::rowVector({1})));
-    add("local error before a lambda cell error", 1, std::move(args), kLocalNotCellRow);
-  }
+  table.push_back({"lambda 0x0: default weights", 1, with(kLambda, testhost::doubles({0, 0}, {}), path), {}});
+  table.push_back({"lambda numeric row: default weights", 1,
+                   with(kLambda, testhost::rowVector({1, 1, 1}), path), {}});
+  table.push_back({"lambda 1x0 for a node without neighbours", 1, inputs(isolated, temp, burn), {}});
   return table;
 }
 
@@ -413,6 +273,12 @@ std::vector<Case> runCases() {
     table.push_back({std::move(name), nlhs, std::move(args), {}});
   };
   add("after an error: three nodes", 1, inputs(path, {2.0, 1.0}, {10, 10}));
+  // Ctrl-C: a call of some ten minutes, the flag set from its third
+  // question on (after three pieces of steps); then calls go on as usual.
+  table.push_back({"interrupted by the user", 2,
+                   inputs(grid(40, 4, 0.75), {1.0}, {2147483647.0}), kInterrupted,
+                   kInterruptedIdentifier, 3});
+  add("after an interrupt: three nodes", 2, inputs(path, {2.0, 1.0}, {10, 10}));
   add("no steps: the start is the result", 2, inputs(path, {1.0}, {0}));
   add("no outputs: the lines are still printed", 0, inputs(path, {3.0, 1.0}, {20, 20}));
   add("two outputs", 2, inputs(path, {3.0, 1.0, 0.5}, {20, 20, 20}));
@@ -560,21 +426,38 @@ const char* eventName(testhost::Event::Kind kind) {
 bool runCase(const Module& module, std::size_t number, const Case& c, std::ostream& out) {
   std::vector<const mxArray*> args;
   for (const Array& arg : c.args) args.push_back(arg.get());
+  testhost::setInterruptFromQuestion(c.interrupt_from_question);
+  const auto started = std::chrono::steady_clock::now();
   const testhost::CallResult result = testhost::call(module.entry, c.nlhs, args);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  const long long questions = testhost::interruptQuestions();
+  testhost::setInterruptFromQuestion(0);
   out << "call " << number << ' ' << c.name << " nlhs=" << c.nlhs << '\n';
   for (const testhost::Event& event : result.events)
     out << eventName(event.kind) << ' ' << escaped(event.text) << '\n';
+  if (!result.error_identifier.empty()) out << "identifier " << escaped(result.error_identifier) << '\n';
   for (std::size_t slot = 0; slot < result.outputs.size(); ++slot)
     recordOutput(out, slot, result.outputs[slot].get());
   out << "discarded " << result.arrays_discarded << "\nend\n";
 
-  const bool as_expected = c.expected_error.empty()
-                               ? !result.failed()
-                               : result.failed() && result.error == c.expected_error;
+  bool as_expected = c.expected_error.empty()
+                         ? !result.failed()
+                         : result.failed() && result.error == c.expected_error &&
+                               result.error_identifier == c.expected_identifier;
   if (!as_expected)
     std::fprintf(stderr, "call %zu (%s): expected %s, got %s\n", number, c.name.c_str(),
                  c.expected_error.empty() ? "success" : escaped(c.expected_error).c_str(),
                  result.failed() ? escaped(result.error).c_str() : "success");
+  if (c.interrupt_from_question != 0) {
+    // It ends at the question that says yes, within a second of it.
+    std::printf("call %zu (%s): ended %.3f s after it began, at question %lld\n", number,
+                c.name.c_str(), took.count(), questions);
+    if (questions != c.interrupt_from_question || took.count() > kInterruptDeadline) {
+      std::fprintf(stderr, "call %zu (%s): %lld questions, %.3f s: not stopped in time\n", number,
+                   c.name.c_str(), questions, took.count());
+      as_expected = false;
+    }
+  }
   return as_expected;
 }
 

@@ -2,9 +2,9 @@
 # The import and export tables of pottsAnneal.mexw64, read with MinGW's
 # objdump:
 #   - mexFunction is the only export;
-#   - from MATLAB's libmx.dll and libmex.dll it imports exactly the host
-#     functions below, with the 32-bit-index ("_700") names where a function
-#     takes or gives dimensions or indices;
+#   - from MATLAB's libmx.dll, libmex.dll and libut.dll it imports exactly
+#     the host functions below, with the 32-bit-index ("_700") names where a
+#     function takes or gives dimensions or indices;
 #   - everything else comes from system DLLs that every Windows has;
 #   - rand comes from msvcrt.dll (the C run-time's generator is the module's
 #     random source), and no string formatting of msvcrt's is used (it
@@ -17,7 +17,8 @@ set -euo pipefail
 objdump=$1
 module=$2
 
-expected_host_imports="libmex.dll mexErrMsgTxt
+expected_host_imports="libmex.dll mexErrMsgIdAndTxt
+libmex.dll mexErrMsgTxt
 libmex.dll mexPrintf
 libmex.dll mexWarnMsgTxt
 libmx.dll mxCreateDoubleScalar
@@ -31,7 +32,8 @@ libmx.dll mxGetPr
 libmx.dll mxIsCell
 libmx.dll mxIsComplex
 libmx.dll mxIsNumeric
-libmx.dll mxIsSparse"
+libmx.dll mxIsSparse
+libut.dll utIsInterruptPending"
 system_dlls="kernel32.dll msvcrt.dll api-ms-win-crt-math-l1-1-0.dll"
 
 tables=$("$objdump" -p "$module")
@@ -54,14 +56,14 @@ fail() {
 
 [ "$exports" = "mexFunction" ] || fail "exports are not exactly mexFunction: $(echo $exports)"
 
-host_imports=$(grep -E '^(libmx|libmex)\.dll ' <<<"$imports" || true)
+host_imports=$(grep -E '^(libmx|libmex|libut)\.dll ' <<<"$imports" || true)
 if [ "$host_imports" != "$(sort <<<"$expected_host_imports")" ]; then
-  fail "imports from libmx.dll/libmex.dll differ from the expected ones (< expected, > found):"
+  fail "imports from libmx.dll/libmex.dll/libut.dll differ from the expected ones (< expected, > found):"
   diff <(sort <<<"$expected_host_imports") <(echo "$host_imports") || true
 fi
 
 for dll in $(awk '{print $1}' <<<"$imports" | sort -u); do
-  case "$dll" in libmx.dll | libmex.dll) continue ;; esac
+  case "$dll" in libmx.dll | libmex.dll | libut.dll) continue ;; esac
   grep -qiw -- "$dll" <<<"$system_dlls" || fail "imports from $dll, which is not a system DLL"
 done
 

@@ -1,0 +1,395 @@
+// The gateway of pottsAnneal, written once for every host: the argument
+// checks in their documented order, their messages, the conversions into
+// the core's structures, the run and the outputs. It reaches the host's
+// arrays only through a small adapter ("a host array"), of which there are
+// two: MEX arrays (mex/pottsAnneal.cpp: Octave's .mex, MATLAB, the Windows
+// module, the in-process test host) and Octave's own values
+// (mex/pottsAnneal_octave.cpp: the .oct module).
+//
+// An adapter `Host` is a class with
+//
+//   using Array = ...;                      // a cheap handle to an argument or a cell
+//   Shape shape(Array) const;               // number of dimensions, rows, columns
+//   bool isCell(Array) const;
+//   Array cell(Array cells, std::int32_t i) const;   // cell i, 0-based, column order
+//   Numbers numbers(Array) const;           // .type (NumberType) and .data: the values
+//                                           // in column order, or NumberType::kNone
+//   int inputCount() const;  Array input(int slot) const;  int outputCount() const;
+//   void setBest(const Labelling&);  void setMinEnergy(double);
+//
+// `Numbers` may own a converted copy of the data (an Octave range has no
+// data of its own); it lives while the values are read. Everything the
+// adapter calls of the host that may throw the host's own exception goes
+// through callHost (mex/host_call.h).
+//
+//   potts::gateway::CallOutcome outcome = potts::gateway::runGateway(host, services, source);
+//   switch (outcome.end) { ... }   // the entry point ends the call its host's way
+//
+// runGateway never throws: every failure is caught there, and only after
+// everything the call built has been destroyed does the entry point hand
+// the message to its host's error service.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "common/host_services.h"
+#include "common/random_source.h"
+#include "mex/host_call.h"
+#include "model/PottsMRF.h"
+#include "model/types.h"
+#include "run/anneal.h"
+
+namespace potts {
+namespace gateway {
+
+// The arguments in the order the caller passes them.
+enum InputSlot { kAdjMatInput, kLambdaInput, kLocalInput, kTempInput, kBurningTimeInput, kInputCount };
+enum OutputSlot { kBestOutput, kMinEnergyOutput, kMaxOutputs };
+
+// Messages of the argument checks. Bracketed words such as {i} are part of
+// the text, not placeholders.
+inline constexpr char kWrongInputCount[] = "Incorrect number of inputs.";
+inline constexpr char kTooManyOutputs[] = "Too many output arguments.";
+inline constexpr char kAdjMatNotCellRow[] = "adjMat must be 1x(num_nodes) cell array";
+inline constexpr char kAdjMatCellNotRow[] =
+    "each cell {i} in adjMat must be a row vector 1x(num_of_i_neighb)";
+inline constexpr char kLocalNotCellRow[] =
+    "local must be a cell array in size 1x(num_nodes), each cell {i} is a column vector in "
+    "length (num_values(i))\n";
+inline constexpr char kLocalCellNotColumn[] =
+    "each cell {i} in the local cell-array must be a column vector (num_values(i))x1";
+inline constexpr char kLambdaDefaultWarning[] =
+    "lambda must be a cell array in size: 1x(num_nodes)\nuniform potentials are taken as a "
+    "default.";
+inline constexpr char kLambdaCellNotRow[] =
+    "each cell {i} in lambda must be a row vector: 1x(num_neighbours(i))\n";
+inline constexpr char kTempNotRow[] = "temp must be a row vector: 1x(schedule length)\n";
+inline constexpr char kBurningTimeNotRow[] =
+    "burning_time must be a row vector: 1x(schedule length)\n";
+
+// Messages of the checks that keep bad values out of the core. %s is an
+// argument's name with its 1-based cell number, such as "local{3}"; the
+// numbers after it are 1-based positions, as the caller would index them.
+inline constexpr char kNotRealNumbers[] =
+    "%s must be a real, full numeric array (double, single or an integer class)";
+inline constexpr char kTooLarge[] = "%s is too large: a dimension exceeds 2147483647";
+inline constexpr char kNeighbourOutOfRange[] = "adjMat{%d}(%d) must be a node number in 1..%d";
+inline constexpr char kNoValues[] = "local{%d} must hold at least one potential";
+inline constexpr char kBadPotential[] =
+    "local{%d}(%d) must be a potential >= 0, not NaN or negative";
+inline constexpr char kNaNWeight[] = "lambda{%d}(%d) must be a weight, not NaN";
+inline constexpr char kBadTemperature[] = "temp(%d) must be a temperature, not NaN or +Inf";
+inline constexpr char kBadBurnIn[] =
+    "burning_time(%d) must be a step count in -2147483648..2147483647, not NaN";
+
+// Messages of failures that are not the caller's doing, and of the user's
+// interrupt where the host wants a message for it (MATLAB).
+inline constexpr char kOutOfMemory[] = "out of memory";
+inline constexpr char kInternalFailure[] = "internal failure: %s";
+inline constexpr char kUnknownFailure[] = "internal failure of an unknown kind";
+inline constexpr char kInterruptedIdentifier[] = "pottsAnneal:interrupted";
+inline constexpr char kInterrupted[] = "interrupted by the user";
+
+// ---- What an adapter reports.
+
+// The shape tests look at the number of dimensions, the row count and the
+// column count. An unset cell (which MATLAB hands over as a null array)
+// counts as the empty 0 x 0 array that it shows as.
+struct Shape {
+  unsigned long long ndims;
+  unsigned long long rows;
+  unsigned long long cols;
+
+  bool isRow() const { return ndims == 2 && rows == 1; }
+  bool isColumn() const { return ndims == 2 && cols == 1; }
+};
+
+// The element type of a real full numeric array; kNone for anything whose
+// values the gateway does not read (complex, sparse, logical, char, cell...).
+enum class NumberType { kNone, kDouble, kSingle, kInt8, kUInt8, kInt16, kUInt16, kInt32, kUInt32, kInt64, kUInt64 };
+
+// An adapter's Numbers holds at least these two.
+struct NumberData {
+  NumberType type = NumberType::kNone;
+  const void* data = nullptr;
+};
+
+// ---- Failures (mex/gateway_intake.cpp).
+
+// Long enough for every message above with its numbers filled in.
+constexpr std::size_t kMessageCapacity = 512;
+
+// An argument error on its way to the error funnel. Holds its text itself so
+// that throwing it allocates nothing.
+struct ArgumentError {
+  char text[kMessageCapacity];
+};
+
+[[noreturn]] void failf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+[[noreturn]] void fail(const char* message);
+
+// Where numbers come from, for the messages: an argument, and a 0-based cell
+// number or kWholeArgument.
+constexpr std::int32_t kWholeArgument = -1;
+struct Source {
+  const char* argument;
+  std::int32_t cell;
+};
+[[noreturn]] void failAt(const char* format, Source source);
+
+// A dimension value as a 32-bit count.
+inline std::int32_t toCount(unsigned long long value, Source source) {
+  if (value > 2147483647ull) failAt(kTooLarge, source);
+  return static_cast<std::int32_t>(value);
+}
+
+inline bool hasColumns(const Shape& shape, std::int32_t count) {
+  return count >= 0 && shape.cols == static_cast<unsigned long long>(count);
+}
+
+// How a call ended. The message of kArgumentError (an argument error or a
+// failure of the module) is message(); kHostEnded carries the host's own
+// exception; kInterrupted means the user asked the host to stop the call.
+enum class CallEnd { kCompleted, kArgumentError, kHostEnded, kInterrupted };
+struct CallOutcome {
+  CallEnd end = CallEnd::kCompleted;
+  std::exception_ptr host_exception;
+};
+
+// The text of the last kArgumentError. It lives outside the call so that
+// nothing of the call needs to survive the error.
+const char* message();
+void keepMessage(const char* text);
+void keepInternalFailure(const char* what);
+
+// ---- The readers.
+
+template <class T, class Store>
+void storeEach(const void* data, std::size_t count, Store& store) {
+  const T* values = static_cast<const T*>(data);
+  for (std::size_t k = 0; k < count; ++k)
+    store(static_cast<std::int32_t>(k), static_cast<double>(values[k]));
+}
+
+// Calls store(k, value) for k = 0 .. count - 1 with the array's values in
+// column order, each converted to double. Real full arrays of every numeric
+// class are read by value; anything else would be misread (or read past its
+// end), so it ends the call. Nothing is asked of the array when no value is
+// to be read.
+template <class Host, class Store>
+void readNumbers(const Host& host, typename Host::Array array, std::size_t count, Source source,
+                 Store store) {
+  if (count == 0) return;
+  const auto numbers = host.numbers(array);
+  const void* data = numbers.data;
+  switch (numbers.type) {
+    case NumberType::kDouble: return storeEach<double>(data, count, store);
+    case NumberType::kSingle: return storeEach<float>(data, count, store);
+    case NumberType::kInt8: return storeEach<std::int8_t>(data, count, store);
+    case NumberType::kUInt8: return storeEach<std::uint8_t>(data, count, store);
+    case NumberType::kInt16: return storeEach<std::int16_t>(data, count, store);
+    case NumberType::kUInt16: return storeEach<std::uint16_t>(data, count, store);
+    case NumberType::kInt32: return storeEach<std::int32_t>(data, count, store);
+    case NumberType::kUInt32: return storeEach<std::uint32_t>(data, count, store);
+    case NumberType::kInt64: return storeEach<std::int64_t>(data, count, store);
+    case NumberType::kUInt64: return storeEach<std::uint64_t>(data, count, store);
+    case NumberType::kNone: break;
+  }
+  failAt(kNotRealNumbers, source);
+}
+
+// num_nodes and node i's neighbours, 0-based: every value truncated toward
+// zero, then decreased by 1.
+template <class Host>
+void readAdjMat(const Host& host, typename Host::Array adjMat, AdjacencyList& adj) {
+  const Shape whole = host.shape(adjMat);
+  if (!whole.isRow() || !host.isCell(adjMat)) fail(kAdjMatNotCellRow);
+  const std::int32_t num_nodes = toCount(whole.cols, {"adjMat", kWholeArgument});
+
+  RowOffsets offsets;
+  offsets.reserve(static_cast<std::size_t>(num_nodes) + 1);
+  offsets.push_back(0);
+  std::vector<std::int32_t> neighbours;
+  for (std::int32_t i = 0; i < num_nodes; ++i) {
+    const auto cell = host.cell(adjMat, i);
+    const Shape shape = host.shape(cell);
+    if (!shape.isRow()) fail(kAdjMatCellNotRow);
+    const std::int32_t count = toCount(shape.cols, {"adjMat", i});
+    const std::size_t start = neighbours.size();
+    neighbours.resize(start + static_cast<std::size_t>(count));
+    std::int32_t* row = neighbours.data() + start;
+    readNumbers(host, cell, static_cast<std::size_t>(count), {"adjMat", i},
+                [&](std::int32_t k, double value) {
+                  const double node = std::trunc(value);
+                  if (!(node >= 1.0 && node <= num_nodes))
+                    failf(kNeighbourOutOfRange, i + 1, k + 1, num_nodes);
+                  row[k] = static_cast<std::int32_t>(node) - 1;
+                });
+    offsets.push_back(neighbours.size());
+  }
+  adj = AdjacencyList(std::make_shared<const RowOffsets>(std::move(offsets)),
+                      std::move(neighbours));
+}
+
+// num_values(i) = the row count of cell i; the potentials unchanged. Every
+// cell's shape is tested before any value is read.
+template <class Host>
+void readLocal(const Host& host, typename Host::Array local, MRF& model) {
+  const Shape whole = host.shape(local);
+  if (!whole.isRow() || !hasColumns(whole, model.num_nodes) || !host.isCell(local))
+    fail(kLocalNotCellRow);
+  for (std::int32_t i = 0; i < model.num_nodes; ++i) {
+    const Shape shape = host.shape(host.cell(local, i));
+    if (!shape.isColumn()) fail(kLocalCellNotColumn);
+    model.num_values[static_cast<std::size_t>(i)] = toCount(shape.rows, {"local", i});
+  }
+  model.initLocal();
+  for (std::int32_t i = 0; i < model.num_nodes; ++i) {
+    const std::int32_t count = model.num_values[static_cast<std::size_t>(i)];
+    // A node without values has no label the sampler could give it.
+    if (count == 0) failf(kNoValues, i + 1);
+    const auto potentials = model.local[i];
+    readNumbers(host, host.cell(local, i), static_cast<std::size_t>(count), {"local", i},
+                [&](std::int32_t v, double value) {
+                  // 0 (a forbidden label) and +Inf are meaningful; a NaN or a
+                  // negative number has no logarithm.
+                  if (!(value >= 0.0)) failf(kBadPotential, i + 1, v + 1);
+                  potentials[v] = value;
+                });
+  }
+}
+
+// One weight per adjacency entry, unchanged, or 1.0 everywhere (with a
+// warning) when the argument is not a 1 x num_nodes cell array.
+template <class Host>
+void readLambda(const Host& host, typename Host::Array lambda, PottsMRF& model) {
+  model.initLambda();
+  const Shape whole = host.shape(lambda);
+  if (!whole.isRow() || !hasColumns(whole, model.num_nodes) || !host.isCell(lambda)) {
+    hostServices().warning(kLambdaDefaultWarning);
+    double* weight = model.lambda.data();
+    for (std::size_t n = 0; n < model.lambda.numEntries(); ++n) weight[n] = 1.0;
+    return;
+  }
+  for (std::int32_t i = 0; i < model.num_nodes; ++i) {
+    const auto cell = host.cell(lambda, i);
+    const Shape shape = host.shape(cell);
+    const auto weights = model.lambda[i];
+    if (!shape.isRow() || !hasColumns(shape, weights.size())) fail(kLambdaCellNotRow);
+    readNumbers(host, cell, static_cast<std::size_t>(weights.size()), {"lambda", i},
+                [&](std::int32_t k, double value) {
+                  if (std::isnan(value)) failf(kNaNWeight, i + 1, k + 1);
+                  weights[k] = value;
+                });
+  }
+}
+
+// The temperatures, unchanged. Below 0.01 (and -Inf) the model clamps with a
+// warning; a NaN or +Inf would turn every stored potential into NaN or 1 at
+// the first re-scaling, for the rest of the run.
+template <class Host>
+std::vector<double> readTemp(const Host& host, typename Host::Array temp) {
+  const Shape shape = host.shape(temp);
+  if (!shape.isRow()) fail(kTempNotRow);
+  const std::int32_t length = toCount(shape.cols, {"temp", kWholeArgument});
+  std::vector<double> temperatures(static_cast<std::size_t>(length));
+  readNumbers(host, temp, temperatures.size(), {"temp", kWholeArgument},
+              [&](std::int32_t j, double value) {
+                if (std::isnan(value) || (std::isinf(value) && value > 0))
+                  failf(kBadTemperature, j + 1);
+                temperatures[static_cast<std::size_t>(j)] = value;
+              });
+  return temperatures;
+}
+
+// One burn-in count per temperature, each truncated toward zero.
+template <class Host>
+std::vector<std::int32_t> readBurningTime(const Host& host, typename Host::Array burning_time,
+                                          std::int32_t length) {
+  constexpr double kMaxInt32 = 2147483647.0;
+  constexpr double kMinInt32 = -2147483648.0;
+  const Shape shape = host.shape(burning_time);
+  if (!shape.isRow() || !hasColumns(shape, length)) fail(kBurningTimeNotRow);
+  std::vector<std::int32_t> counts(static_cast<std::size_t>(length));
+  readNumbers(host, burning_time, counts.size(), {"burning_time", kWholeArgument},
+              [&](std::int32_t j, double value) {
+                const double count = std::trunc(value);
+                if (!(count >= kMinInt32 && count <= kMaxInt32)) failf(kBadBurnIn, j + 1);
+                counts[static_cast<std::size_t>(j)] = static_cast<std::int32_t>(count);
+              });
+  return counts;
+}
+
+// The whole call, in reading order. Throws ArgumentError on a bad argument.
+template <class Host>
+void runCall(Host& host, RandomSource& source) {
+  if (host.inputCount() != kInputCount) fail(kWrongInputCount);
+  if (host.outputCount() > kMaxOutputs) fail(kTooManyOutputs);
+
+  AdjacencyList adj;
+  readAdjMat(host, host.input(kAdjMatInput), adj);
+  PottsMRF model(&adj);
+  readLocal(host, host.input(kLocalInput), model);
+  readLambda(host, host.input(kLambdaInput), model);
+  const std::vector<double> temp = readTemp(host, host.input(kTempInput));
+  const std::int32_t schedule_length = static_cast<std::int32_t>(temp.size());
+  const std::vector<std::int32_t> burning_time =
+      readBurningTime(host, host.input(kBurningTimeInput), schedule_length);
+
+  const AnnealResult result =
+      anneal(model, temp.data(), burning_time.data(), schedule_length, source);
+  if (result.best.size() != static_cast<std::size_t>(model.num_nodes))
+    throw std::logic_error("the annealing run returned a labelling of the wrong length");
+
+  if (host.outputCount() > kBestOutput) host.setBest(result.best);
+  if (host.outputCount() > kMinEnergyOutput) host.setMinEnergy(result.min_energy);
+}
+
+// Runs the call with the core's warnings, printed lines and interrupt
+// questions going to `services`. By the time it returns, everything the call
+// built has been released.
+template <class Host>
+CallOutcome runGateway(Host& host, HostServices& services, RandomSource& source) noexcept {
+  CallOutcome outcome;
+  outcome.end = CallEnd::kArgumentError;
+  keepMessage("");
+  try {
+    ScopedHostServices installed(services);
+    runCall(host, source);
+    outcome.end = CallEnd::kCompleted;
+  } catch (const HostEndedCall& ended) {
+    // A foreign run-time's exception may arrive as an empty pointer; the
+    // call then still ends, as a failure of unknown kind.
+    outcome.host_exception = ended.raised;
+    if (outcome.host_exception)
+      outcome.end = CallEnd::kHostEnded;
+    else
+      keepMessage(kUnknownFailure);
+  } catch (const RunInterrupted&) {
+    outcome.end = CallEnd::kInterrupted;
+  } catch (const ArgumentError& error) {
+    keepMessage(error.text);
+  } catch (const std::bad_alloc&) {
+    keepMessage(kOutOfMemory);
+  } catch (const std::exception& error) {
+    keepInternalFailure(error.what());
+  } catch (...) {
+    keepMessage(kUnknownFailure);
+  }
+  return outcome;
+}
+
+}  // namespace gateway
+}  // namespace potts

@@ -1,0 +1,368 @@
+// The table of malformed calls of pottsAnneal, written once for the tests
+// that make them through the in-process host (tests/gateway_test.cpp) and
+// under Wine against the Windows module (tests/windows/calls.cpp): each case
+// changes the base call (the chain 1 - 2 - 3) and names the error the call
+// must end with, and the warnings shown before it.
+//
+//   for (const gateway_cases::ArgumentCase& c : gateway_cases::argumentCases()) {
+//     std::vector<testhost::Array> inputs = gateway_cases::callInputs(c);
+//     ... call with c.nlhs outputs; expect c.message and c.warnings ...
+//   }
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mex/testhost/testhost.h"
+
+namespace gateway_cases {
+
+using testhost::Array;
+using testhost::cells;
+using testhost::columnVector;
+using testhost::rowCell;
+using testhost::rowVector;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The texts the caller sees, written out here rather than taken from the
+// gateway, so that a changed text fails.
+const std::string kWrongInputCount = "Incorrect number of inputs.";
+const std::string kTooManyOutputs = "Too many output arguments.";
+const std::string kAdjMatMessage = "adjMat must be 1x(num_nodes) cell array";
+const std::string kAdjMatCellMessage =
+    "each cell {i} in adjMat must be a row vector 1x(num_of_i_neighb)";
+const std::string kLocalMessage =
+    "local must be a cell array in size 1x(num_nodes), each cell {i} is a column vector in "
+    "length (num_values(i))\n";
+const std::string kLocalCellMessage =
+    "each cell {i} in the local cell-array must be a column vector (num_values(i))x1";
+const std::string kLambdaWarning =
+    "lambda must be a cell array in size: 1x(num_nodes)\nuniform potentials are taken as a "
+    "default.";
+const std::string kLambdaCellMessage =
+    "each cell {i} in lambda must be a row vector: 1x(num_neighbours(i))\n";
+const std::string kTempMessage = "temp must be a row vector: 1x(schedule length)\n";
+const std::string kBurningTimeMessage =
+    "burning_time must be a row vector: 1x(schedule length)\n";
+const std::string kClampWarning =
+    "temperature must be >= 0.01 for numeric stability. updated temperature to 0.01 instead "
+    "of the given one\n";
+
+inline std::string notRealNumbers(const std::string& name) {
+  return name + " must be a real, full numeric array (double, single or an integer class)";
+}
+
+// The five arguments, in the caller's order.
+struct Args {
+  Array adjMat, lambda, local, temp, burning_time;
+
+  std::vector<const mxArray*> inputs() const {
+    return {adjMat.get(), lambda.get(), local.get(), temp.get(), burning_time.get()};
+  }
+};
+
+// The chain 1 - 2 - 3, two labels per node, one stage.
+inline Args chain() {
+  Args args;
+  args.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 3}), rowVector({2})));
+  args.lambda = rowCell(cells(rowVector({1}), rowVector({1, 1}), rowVector({1})));
+  args.local = rowCell(cells(columnVector({1, 2}), columnVector({2, 1}), columnVector({1, 1})));
+  args.temp = rowVector({1});
+  args.burning_time = rowVector({10});
+  return args;
+}
+
+struct ArgumentCase {
+  const char* name;
+  std::function<void(Args&)> change;  // of the chain's arguments
+  std::string message;                // the error the call ends with
+  int nlhs;
+  int nrhs = 5;                       // fewer: the first ones; more: scalars appended
+  std::vector<std::string> warnings = {};  // shown before the error
+};
+
+// The inputs of a case's call, owned by the caller.
+inline std::vector<Array> callInputs(const ArgumentCase& c) {
+  Args args = chain();
+  c.change(args);
+  std::vector<Array> inputs = cells(std::move(args.adjMat), std::move(args.lambda),
+                                    std::move(args.local), std::move(args.temp),
+                                    std::move(args.burning_time));
+  if (c.nrhs < 5) inputs.resize(static_cast<std::size_t>(c.nrhs));
+  while (inputs.size() < static_cast<std::size_t>(c.nrhs)) inputs.push_back(testhost::scalar(1));
+  return inputs;
+}
+
+inline std::vector<ArgumentCase> argumentCases() {
+  return {
+      // The counts.
+      {"four inputs", [](Args&) {}, kWrongInputCount, 1, 4},
+      {"six inputs, three outputs", [](Args&) {}, kWrongInputCount, 3, 6},
+      {"no inputs", [](Args&) {}, kWrongInputCount, 0, 0},
+
+      {"three outputs", [](Args&) {}, kTooManyOutputs, 3},
+
+      // adjMat, the whole and cell by cell.
+      {"adjMat a column of cells",
+       [](Args& a) {
+         a.adjMat = testhost::cellArray({3, 1}, cells(rowVector({2}), rowVector({1, 3}),
+                                                      rowVector({2})));
+       },
+       kAdjMatMessage, 1},
+      {"adjMat numeric", [](Args& a) { a.adjMat = rowVector({2, 1, 2}); }, kAdjMatMessage, 1},
+      {"adjMat three-dimensional",
+       [](Args& a) {
+         a.adjMat = testhost::cellArray({1, 1, 2}, cells(rowVector({2}), rowVector({1})));
+       },
+       kAdjMatMessage, 1},
+      {"adjMat a struct", [](Args& a) { a.adjMat = testhost::structs({1, 3}); }, kAdjMatMessage,
+       1},
+      {"adjMat cell empty 0x0",
+       [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), testhost::doubles({0, 0}, {}), rowVector({2})));
+       },
+       kAdjMatCellMessage, 1},
+      {"adjMat cell a column",
+       [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), columnVector({1, 3}), rowVector({2})));
+       },
+       kAdjMatCellMessage, 1},
+      {"adjMat cell unset",
+       [](Args& a) { a.adjMat = rowCell(cells(rowVector({2}), Array(), rowVector({2}))); },
+       kAdjMatCellMessage, 1},
+
+      // local, the whole, then every cell's shape before any value.
+      {"local 2 x num_nodes",
+       [](Args& a) {
+         a.local = testhost::cellArray(
+             {2, 3}, cells(columnVector({1, 1}), columnVector({1, 1}), columnVector({1, 1}),
+                           columnVector({1, 1}), columnVector({1, 1}), columnVector({1, 1})));
+       },
+       kLocalMessage, 1},
+      {"local one cell short",
+       [](Args& a) { a.local = rowCell(cells(columnVector({1, 1}), columnVector({1, 1}))); },
+       kLocalMessage, 1},
+      {"local numeric", [](Args& a) { a.local = rowVector({1, 1, 1}); }, kLocalMessage, 1},
+      {"local cell a row vector",
+       [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 1}), rowVector({1, 2, 3}), columnVector({1, 1})));
+       },
+       kLocalCellMessage, 1},
+      {"local cell unset",
+       [](Args& a) { a.local = rowCell(cells(columnVector({1, 1}), Array(), columnVector({1, 1}))); },
+       kLocalCellMessage, 1},
+
+      // lambda cells (the whole argument's wrong forms only warn).
+      {"lambda cell one entry short",
+       [](Args& a) { a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1}))); },
+       kLambdaCellMessage, 1},
+      {"lambda cell a column of two",
+       [](Args& a) {
+         a.lambda = rowCell(cells(rowVector({1}), columnVector({1, 1}), rowVector({1})));
+       },
+       kLambdaCellMessage, 1},
+      {"lambda cell 0x0 for a node without neighbours",
+       [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1}), testhost::doubles({1, 0}, {})));
+         a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), testhost::doubles({0, 0}, {})));
+       },
+       kLambdaCellMessage, 1},
+      {"lambda cell unset",
+       [](Args& a) { a.lambda = rowCell(cells(rowVector({1}), Array(), rowVector({1}))); },
+       kLambdaCellMessage, 1},
+
+      // The schedule.
+      {"temp a column", [](Args& a) { a.temp = columnVector({1, 2}); }, kTempMessage, 1},
+      {"temp three-dimensional", [](Args& a) { a.temp = testhost::doubles({1, 1, 2}, {1, 2}); },
+       kTempMessage, 1},
+      {"burning_time one too many",
+       [](Args& a) { a.burning_time = rowVector({10, 10}); }, kBurningTimeMessage, 1},
+      {"burning_time a column",
+       [](Args& a) {
+         a.temp = rowVector({1, 1});
+         a.burning_time = columnVector({10, 10});
+       },
+       kBurningTimeMessage, 1},
+
+      // Which argument wins when two are wrong: the one read first.
+      {"too many outputs before a bad adjMat",
+       [](Args& a) { a.adjMat = rowVector({1}); }, kTooManyOutputs, 3},
+      {"bad adjMat before everything",
+       [](Args& a) {
+         a.adjMat = rowVector({1});
+         a.local = rowVector({1});
+         a.temp = columnVector({1, 2});
+       },
+       kAdjMatMessage, 2},
+      {"bad local before a bad lambda cell",
+       [](Args& a) {
+         a.local = rowVector({1, 1, 1});
+         a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1})));
+       },
+       kLocalMessage, 1},
+      {"bad lambda cell before bad temp",
+       [](Args& a) {
+         a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1})));
+         a.temp = columnVector({1, 2});
+       },
+       kLambdaCellMessage, 1},
+
+      // Values the core cannot work with.
+      {"neighbour 0", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({0}), rowVector({1, 3}), rowVector({2})));
+       }, "adjMat{1}(1) must be a node number in 1..3", 1},
+      {"neighbour 0.5 truncates to 0", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({0.5}), rowVector({1, 3}), rowVector({2})));
+       }, "adjMat{1}(1) must be a node number in 1..3", 1},
+      {"neighbour past num_nodes", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 4}), rowVector({2})));
+       }, "adjMat{2}(2) must be a node number in 1..3", 1},
+      {"neighbour negative", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 3}), rowVector({-2})));
+       }, "adjMat{3}(1) must be a node number in 1..3", 1},
+      {"neighbour NaN", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({kNaN}), rowVector({1, 3}), rowVector({2})));
+       }, "adjMat{1}(1) must be a node number in 1..3", 1},
+      {"neighbour Inf", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), rowVector({kInf, 3}), rowVector({2})));
+       }, "adjMat{2}(1) must be a node number in 1..3", 1},
+      {"neighbour huge", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 1e300}), rowVector({2})));
+       }, "adjMat{2}(2) must be a node number in 1..3", 1},
+      {"local cell without rows", [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 2}), testhost::doubles({0, 1}, {}),
+                                 columnVector({1, 1})));
+       }, "local{2} must hold at least one potential", 1},
+      {"local potential NaN", [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 2}), columnVector({2, 1}), columnVector({1, kNaN})));
+       }, "local{3}(2) must be a potential >= 0, not NaN or negative", 1},
+      {"local potential negative", [](Args& a) {
+         a.local = rowCell(cells(columnVector({-1, 2}), columnVector({2, 1}), columnVector({1, 1})));
+       }, "local{1}(1) must be a potential >= 0, not NaN or negative", 1},
+      {"lambda weight NaN", [](Args& a) {
+         a.lambda = rowCell(cells(rowVector({1}), rowVector({1, kNaN}), rowVector({1})));
+       }, "lambda{2}(2) must be a weight, not NaN", 1},
+      {"temperature NaN", [](Args& a) {
+         a.temp = rowVector({1, kNaN});
+         a.burning_time = rowVector({1, 1});
+       }, "temp(2) must be a temperature, not NaN or +Inf", 1},
+      {"temperature +Inf", [](Args& a) { a.temp = rowVector({kInf}); },
+       "temp(1) must be a temperature, not NaN or +Inf", 1},
+      {"burn-in NaN", [](Args& a) { a.burning_time = rowVector({kNaN}); },
+       "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1},
+      {"burn-in 2^31", [](Args& a) {
+         a.temp = rowVector({1, 1});
+         a.burning_time = rowVector({1, 2147483648.0});
+       }, "burning_time(2) must be a step count in -2147483648..2147483647, not NaN", 1},
+      {"burn-in below -2^31", [](Args& a) { a.burning_time = rowVector({-2147483649.0}); },
+       "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1},
+      {"burn-in -Inf", [](Args& a) { a.burning_time = rowVector({-kInf}); },
+       "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1},
+      {"burn-in of an integer class beyond 32 bits", [](Args& a) {
+         a.burning_time = testhost::numeric(mxINT64_CLASS, {1, 1}, {4e9});
+       }, "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1},
+
+      // These checks keep the order in which the arguments are read.
+      {"bad neighbour value before a later bad adjMat cell", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({7}), columnVector({1, 3}), rowVector({2})));
+       }, "adjMat{1}(1) must be a node number in 1..3", 1},
+      {"every local cell's shape before any local value", [](Args& a) {
+         a.local = rowCell(cells(columnVector({kNaN, 1}), rowVector({1, 2}), columnVector({1, 1})));
+       }, kLocalCellMessage, 1},
+      {"local value before a bad lambda cell", [](Args& a) {
+         a.local = rowCell(cells(columnVector({-1, 1}), columnVector({1, 1}), columnVector({1, 1})));
+         a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1})));
+       }, "local{1}(1) must be a potential >= 0, not NaN or negative", 1},
+      {"bad temperature before a bad burning_time shape", [](Args& a) {
+         a.temp = rowVector({kNaN});
+         a.burning_time = rowVector({1, 2});
+       }, "temp(1) must be a temperature, not NaN or +Inf", 1},
+      {"bad burning_time shape before its values", [](Args& a) {
+         a.burning_time = rowVector({kNaN, kNaN});
+       }, kBurningTimeMessage, 1},
+
+
+      // More forms, each a case of its own.
+      {"adjMat 1x3x2 unset cells",
+       [](Args& a) { a.adjMat = testhost::cellArray({1, 3, 2}, std::vector<Array>(6)); },
+       kAdjMatMessage, 1},
+      {"adjMat neighbour beyond the last node", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({4}), rowVector({1, 3}), rowVector({2})));
+       }, "adjMat{1}(1) must be a node number in 1..3", 1},
+      {"adjMat neighbour 0.5 in a later cell", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), rowVector({1, 0.5}), rowVector({2})));
+       }, "adjMat{2}(2) must be a node number in 1..3", 1},
+      {"adjMat cell complex", [](Args& a) {
+         a.adjMat = rowCell(cells(testhost::complexDoubles({1, 1}, {2}), rowVector({1, 3}),
+                                  rowVector({2})));
+       }, notRealNumbers("adjMat{1}"), 1},
+      {"adjMat cell sparse", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), testhost::sparseDoubles(1, 2, {1}), rowVector({2})));
+       }, notRealNumbers("adjMat{2}"), 1},
+      {"local 2x3 unset cells",
+       [](Args& a) { a.local = testhost::cellArray({2, 3}, std::vector<Array>(6)); },
+       kLocalMessage, 1},
+      {"local cell logical", [](Args& a) {
+         a.local = rowCell(cells(testhost::logicals({2, 1}, {true, false}), columnVector({1, 1}),
+                                 columnVector({1, 1})));
+       }, notRealNumbers("local{1}"), 1},
+      {"local potential NaN in the first cell", [](Args& a) {
+         a.local = rowCell(cells(columnVector({0.5, kNaN}), columnVector({2, 1}), columnVector({1, 1})));
+       }, "local{1}(2) must be a potential >= 0, not NaN or negative", 1},
+      {"local potential negative in the last cell", [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 2}), columnVector({2, 1}), columnVector({-0.5, 0.5})));
+       }, "local{3}(1) must be a potential >= 0, not NaN or negative", 1},
+      {"lambda weight NaN first in its cell", [](Args& a) {
+         a.lambda = rowCell(cells(rowVector({1}), rowVector({kNaN, 1}), rowVector({1})));
+       }, "lambda{2}(1) must be a weight, not NaN", 1},
+      {"lambda cell 0x0 for a middle node without neighbours", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({3}), testhost::doubles({1, 0}, {}), rowVector({1})));
+         a.lambda = rowCell(cells(rowVector({1}), testhost::doubles({0, 0}, {}), rowVector({1})));
+       }, kLambdaCellMessage, 1},
+      {"temp a struct", [](Args& a) { a.temp = testhost::structs({1, 2}); },
+       notRealNumbers("temp"), 1},
+      {"burn-in NaN after a valid one", [](Args& a) {
+         a.temp = rowVector({2, 1});
+         a.burning_time = rowVector({10, kNaN});
+       }, "burning_time(2) must be a step count in -2147483648..2147483647, not NaN", 1},
+      {"burn-in 3e9", [](Args& a) { a.burning_time = rowVector({3e9}); },
+       "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1},
+      {"default lambda, then a temp error", [](Args& a) {
+         a.lambda = rowCell({});
+         a.temp = columnVector({2, 1});
+       }, kTempMessage, 1, 5, {kLambdaWarning}},
+  };
+}
+
+#if !defined(MX_COMPAT_32)
+// Dimensions beyond 32 bits (arrays without data: no test could fill them),
+// which only a host with 64-bit sizes can hand over.
+inline std::vector<ArgumentCase> largeDimensionCases() {
+  return {
+      {"adjMat with more than 2^31 - 1 cells",
+       [](Args& a) { a.adjMat = testhost::withoutData(mxCELL_CLASS, {1, 2147483648ull}); },
+       "adjMat is too large: a dimension exceeds 2147483647", 1},
+      {"adjMat cell with more than 2^31 - 1 neighbours", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}),
+                                  testhost::withoutData(mxDOUBLE_CLASS, {1, 2147483648ull}),
+                                  rowVector({2})));
+       }, "adjMat{2} is too large: a dimension exceeds 2147483647", 1},
+      {"local cell with more than 2^31 - 1 values", [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 2}),
+                                 testhost::withoutData(mxDOUBLE_CLASS, {2147483648ull, 1}),
+                                 columnVector({1, 1})));
+       }, "local{2} is too large: a dimension exceeds 2147483647", 1},
+      {"temp with more than 2^31 - 1 stages",
+       [](Args& a) { a.temp = testhost::withoutData(mxDOUBLE_CLASS, {1, 2147483648ull}); },
+       "temp is too large: a dimension exceeds 2147483647", 1},
+  };
+}
+#endif
+
+}  // namespace gateway_cases

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Ctrl-C during a long pottsAnneal call, in an interactive octave-cli driven
+through a pipe, as a user at the prompt would meet it.
+
+    interrupt_test.py OCTAVE_CLI MODULE_DIR KIND REPO_ROOT
+
+KIND ('oct' or 'mex') is the module that MODULE_DIR must lead to. The script
+starts octave-cli reading commands from a pipe, starts a call that would run
+for minutes, sends SIGINT to Octave a second into it and then a command that
+prints a marker. Checks, for several interrupted calls in a row:
+  - the marker arrives within a second of the signal (the call ended and
+    Octave is back at its prompt), and the rest of the interrupted command
+    line was skipped, with no error printed;
+  - the resident set does not grow over the interrupted calls (everything a
+    call built was released);
+then that a normal call works and gives the recorded result. Prints one line
+per interrupted call with the time from the signal to the marker, one line
+per failed check, and exits with 1 on any.
+"""
+import os
+import queue
+import re
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+REPEATS = 8
+MARKER_DEADLINE = 1.0       # seconds from SIGINT to the marker
+CALL_RUNNING_BEFORE_SIGNAL = 1.0
+# The model of the long call takes some 12 MB (the .mex's copies of the
+# arguments some 40 MB more); a call that kept it would add that much each
+# time, some 48 MB over the later half of the calls.
+RSS_GROWTH_ALLOWED_KB = 4096
+START_TIMEOUT = 60.0
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message, flush=True)
+
+
+class Octave:
+    """octave-cli with its standard input and output on pipes."""
+
+    def __init__(self, octave_cli):
+        self.process = subprocess.Popen(
+            [octave_cli, "--no-gui", "--quiet", "--interactive", "--no-history",
+             "--no-init-file", "--no-line-editing", "--no-window-system"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            bufsize=0)
+        self.lines = queue.Queue()
+        self.transcript = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        pending = b""
+        while True:
+            chunk = self.process.stdout.read1(65536) if hasattr(self.process.stdout, "read1") \
+                else os.read(self.process.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            pending += chunk
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                self.lines.put((time.monotonic(), line.decode("utf-8", "replace")))
+        self.lines.put((time.monotonic(), None))
+
+    def send(self, command):
+        self.process.stdin.write((command + "\n").encode())
+        self.process.stdin.flush()
+
+    def wait_for(self, pattern, timeout):
+        """The time at which a line matching `pattern` arrived, and the lines
+        before it; None for the time when it did not come within `timeout`."""
+        deadline = time.monotonic() + timeout
+        before = []
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None, before
+            try:
+                arrived, line = self.lines.get(timeout=left)
+            except queue.Empty:
+                return None, before
+            if line is None:
+                return None, before
+            self.transcript.append(line)
+            if re.search(pattern, line):
+                return arrived, before
+            before.append(line)
+
+    def resident_kb(self):
+        with open("/proc/%d/status" % self.process.pid) as status:
+            found = re.search(r"VmRSS:\s*(\d+)\s*kB", status.read())
+        return int(found.group(1)) if found else -1
+
+    def close(self):
+        try:
+            self.send("exit")
+            self.process.wait(timeout=20)
+        except Exception:
+            self.process.kill()
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__)
+        return 2
+    octave_cli, module_dir, kind, root = sys.argv[1:]
+    octave = Octave(octave_cli)
+    try:
+        return run(octave, module_dir, kind, root)
+    finally:
+        octave.close()
+
+
+def run(octave, module_dir, kind, root):
+    # No prompt text before the lines that the checks read; the first
+    # prompt came before this, and its line ends with the first output.
+    octave.send("PS1(''); PS2(''); disp('SYNC'); fflush(stdout);")
+    arrived, _ = octave.wait_for(r"SYNC$", START_TIMEOUT)
+    check(arrived is not None, "octave-cli did not start")
+    if arrived is None:
+        return 1
+    for folder in (module_dir, os.path.join(root, "matlab"), os.path.join(root, "tests", "octave")):
+        octave.send("addpath('%s');" % folder)
+    octave.send("[~, ~, ext] = fileparts(which('pottsAnneal')); printf('MODULE %s\\n', ext); fflush(stdout);")
+    arrived, _ = octave.wait_for(r"^MODULE ", START_TIMEOUT)
+    check(arrived is not None and octave.transcript[-1] == "MODULE ." + kind,
+          "pottsAnneal resolves to '%s', not to the %s module" % (octave.transcript[-1:], kind))
+
+    # A 300 x 300 grid and one stage of 2e9 steps: some ten minutes of work.
+    octave.send("[adjMat, lambda] = pottsGrid([300 300], 4, 1); "
+                "local = num2cell(0.05 + 0.95 * rand(2, 300^2), 1); disp('PROBLEM'); fflush(stdout);")
+    arrived, _ = octave.wait_for(r"^PROBLEM$", START_TIMEOUT)
+    check(arrived is not None, "the problem was not built")
+    if arrived is None:
+        return 1
+
+    latencies = []
+    resident = []
+    for k in range(1, REPEATS + 1):
+        octave.send("disp('STARTED %d'); fflush(stdout); "
+                    "best = pottsAnneal(adjMat, lambda, local, 1, 2e9); disp('NOT SKIPPED %d')" % (k, k))
+        arrived, _ = octave.wait_for(r"^STARTED %d$" % k, START_TIMEOUT)
+        check(arrived is not None, "call %d did not start" % k)
+        if arrived is None:
+            return 1
+        time.sleep(CALL_RUNNING_BEFORE_SIGNAL)
+        signalled = time.monotonic()
+        os.kill(octave.process.pid, signal.SIGINT)
+        octave.send("disp('MARKER %d'); fflush(stdout);" % k)
+        arrived, before = octave.wait_for(r"MARKER %d$" % k, 30.0)
+        check(arrived is not None, "interrupt %d: no marker within 30 s" % k)
+        if arrived is None:
+            return 1
+        latency = arrived - signalled
+        latencies.append(latency)
+        print("interrupt %d: the marker came %.3f s after SIGINT" % (k, latency), flush=True)
+        check(latency <= MARKER_DEADLINE,
+              "interrupt %d: the marker came %.3f s after SIGINT, more than %.1f s"
+              % (k, latency, MARKER_DEADLINE))
+        check(not any("NOT SKIPPED" in line for line in before),
+              "interrupt %d: the rest of the command line ran" % k)
+        check(not any("error" in line for line in before),
+              "interrupt %d: Octave printed %r" % (k, before))
+        resident.append(octave.resident_kb())
+
+    # The heap's resident pages move between a few levels from call to
+    # call; a call that kept what it built would raise every later value,
+    # the lowest of the later half too.
+    half = REPEATS // 2
+    growth = min(resident[half:]) - min(resident[:half])
+    print("resident set after each interrupted call (kB): %s" % resident, flush=True)
+    print("resident set growth: %d kB (lowest of the last %d calls less lowest of the first %d)"
+          % (growth, REPEATS - half, half), flush=True)
+    check(growth <= RSS_GROWTH_ALLOWED_KB,
+          "the resident set grew by %d kB over %d interrupted calls" % (growth, REPEATS))
+    print("SIGINT to marker: max %.3f s, mean %.3f s over %d calls"
+          % (max(latencies), sum(latencies) / len(latencies), len(latencies)), flush=True)
+
+    # The host is usable: a call now works, and after `clear` gives the
+    # recorded row of a fresh module.
+    octave.send("exist('best', 'var'), [a, l, c, t, b] = ringProblem(); "
+                "[best, e] = pottsAnneal(a, l, c, t, b); "
+                "printf('AFTER %d %.12g\\n', isequal(size(best), [1 8]), abs(pottsEnergy(a, l, c, best) - e)); "
+                "clear pottsAnneal; [best, e] = pottsAnneal(a, l, c, t, b); "
+                "printf('FRESH %s %.17g\\n', mat2str(best), e); fflush(stdout);")
+    arrived, before = octave.wait_for(r"^FRESH ", 60.0)
+    check(arrived is not None, "the call after the interrupts did not end: %r" % before)
+    if arrived is not None:
+        check(any(re.match(r"^ans = 0$", line) for line in before),
+              "an interrupted call assigned its output: %r" % before)
+        after = [line for line in before if line.startswith("AFTER ")]
+        check(len(after) == 1 and re.match(r"^AFTER 1 (0|[0-9.e-]+)$", after[0]) is not None
+              and float(after[0].split()[2]) < 1e-9,
+              "the call after the interrupts: %r" % after)
+        check(octave.transcript[-1] == "FRESH [2 2 1 1 1 1 2 1] -1.6958368660043295",
+              "after clear: %r, not the recorded row" % octave.transcript[-1])
+
+    name = "interrupt_test (%s)" % kind
+    if failures:
+        print("%s: %d check(s) failed" % (name, len(failures)))
+        return 1
+    print("%s: all checks passed" % name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
