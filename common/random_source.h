@@ -83,8 +83,9 @@ class LcgSource final : public RandomSource {
 // The state shows in each value with its bits 16 .. 30; bit 31 never
 // reaches a value or a lower bit, and bits 0 .. 15 are found from three
 // consecutive values (of the 65536 candidates, one fits) and confirmed by
-// two more; when that fails, the block is drawn from rand() itself. Every later block starts with one
-// real call of rand(), which must give the value the known state predicts:
+// two more; when that fails, the block is drawn from rand() itself. Every
+// later block starts with two real calls of rand(), which must give the
+// values the known state predicts:
 // when other code of the process has moved the generator, the state is
 // found afresh. So the values are always those of rand(), and the source
 // works with any rand() of that range, the Microsoft recurrence or not.
@@ -95,20 +96,27 @@ class ReadAheadRandSource final : public RandomSource {
  public:
   void fill(std::int32_t* values, std::size_t count) override {
     if (count < kFewestToReadAhead) {
-      for (std::size_t n = 0; n < count; ++n) values[n] = Rand();
+      // Drawn from rand() itself, with the known state following along, so
+      // that the next block's check compares rand() with where it stands.
+      for (std::size_t n = 0; n < count; ++n) {
+        values[n] = Rand();
+        if (known_) known_ = values[n] == advanceLcgState(state_);
+      }
       return;
     }
     std::size_t n = 0;
     if (known_) {
-      values[n++] = Rand();
-      known_ = values[0] == advanceLcgState(state_);
+      // Two real values: a generator moved by other code passes this with a
+      // chance of 2^-30, one value would pass it with 2^-15.
+      while (n < kCheckedValues) values[n++] = Rand();
+      for (std::size_t k = 0; k < kCheckedValues; ++k)
+        known_ = known_ && values[k] == advanceLcgState(state_);
     }
     if (!known_) {
       // Three values to find the state from, two more to confirm it.
-      const std::size_t first = n == 0 ? 0 : n - 1;
-      while (n < first + 5) values[n++] = Rand();
-      known_ = solve(values + first) && advanceLcgState(state_) == values[first + 3] &&
-               advanceLcgState(state_) == values[first + 4];
+      while (n < 5) values[n++] = Rand();
+      known_ = solve(values) && advanceLcgState(state_) == values[3] &&
+               advanceLcgState(state_) == values[4];
       if (!known_) {
         for (; n < count; ++n) values[n] = Rand();
         return;
@@ -120,6 +128,7 @@ class ReadAheadRandSource final : public RandomSource {
 
   // Fewer values are drawn from rand() itself.
   static constexpr std::size_t kFewestToReadAhead = 16;
+  static constexpr std::size_t kCheckedValues = 2;
 
  private:
   // The state after three consecutive values, if exactly one fits them.

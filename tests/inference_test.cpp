@@ -117,6 +117,34 @@ TEST(Sources, ReadAheadRandGivesRandsValuesAndLeavesItWhereTheyWould) {
   other_recurrence = false;
 }
 
+// Short draws (the start labelling of a small model, a stage's last few
+// steps) come from rand() itself. The state must follow them: a stale state
+// predicts the next block's first value by chance once in 32768 blocks, and
+// would then compute a block that rand() does not give.
+TEST(Sources, ReadAheadRandFollowsTheShortDrawsBetweenBlocks) {
+  other_recurrence = false;
+  fake_rand_state = 777u;
+  std::vector<std::int32_t> expected(20 * 100000);
+  for (auto& value : expected) value = fakeRand();
+
+  fake_rand_state = 777u;
+  fake_rand_calls = 0;
+  ReadAheadFake source;
+  std::vector<std::int32_t> got;
+  got.reserve(expected.size());
+  std::int32_t block[16];
+  for (int round = 0; round < 100000; ++round) {
+    source.fill(block, 16);
+    got.insert(got.end(), block, block + 16);
+    source.fill(block, 4);
+    got.insert(got.end(), block, block + 4);
+  }
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin()));
+  // Two checked values a block and the short draws: the state was never
+  // searched for afresh after the first block.
+  EXPECT_EQ(fake_rand_calls, 5u + 2u * (100000u - 1u) + 4u * 100000u);
+}
+
 // -------------------------------------------------------------- sampleIndex
 
 struct SampleIndexCase {
