@@ -105,7 +105,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPOTTS_BUILD_TESTS=OFF \
 cmake --build "$build" -j "$jobs" >>"$work/cmake.log"
 cmake --install "$build" --prefix "$install_prefix" >>"$work/cmake.log"
 installed_dir="$install_prefix/share/pottsanneal"
-expected=$( (cd matlab && ls *.m; printf '%s\n' pottsAnneal.m pottsAnneal.mex) | LC_ALL=C sort)
+expected=$( (cd matlab && ls *.m; printf '%s\n' pottsAnneal.m pottsAnneal.mex pottsAnneal.oct) | LC_ALL=C sort)
 listed=$(cd "$install_prefix" && find . -type f | sed 's|^\./share/pottsanneal/||' | LC_ALL=C sort)
 if [ "$listed" != "$expected" ]; then
   fail "cmake --install's files differ from the expected list in share/pottsanneal:"
@@ -115,7 +115,6 @@ fi
 named=$(grep -rlF "$root" "$install_prefix" || true)
 [ -z "$named" ] || fail "installed files name $root: $named"
 for module in "$installed_dir"/pottsAnneal.mex "$installed_dir"/pottsAnneal.oct; do
-  [ -e "$module" ] || continue
   if readelf -d "$module" | grep -E 'RPATH|RUNPATH'; then
     fail "$module has an RPATH or RUNPATH"
   fi

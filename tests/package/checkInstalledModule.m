@@ -1,14 +1,16 @@
 function checkInstalledModule(folder, version, where)
 %CHECKINSTALLEDMODULE  Checks of pottsAnneal as installed into FOLDER.
 %   checkInstalledModule(folder, version, where) expects pottsAnneal to be
-%   the compiled module in FOLDER with its help file beside it, the help
+%   the .oct in FOLDER, with the .mex and the help file beside it, the help
 %   text to end with the version, a first call to give the row the
 %   in-process tests record, and the helpers to be callable. WHERE names the
 %   installation in the failure lines.
 module = which('pottsAnneal');
 [moduleDir, ~, ext] = fileparts(module);
-expect(strcmp(moduleDir, folder) && any(strcmp(ext, {'.mex', '.oct'})), ...
-       '%s: pottsAnneal is %s, not a module in %s', where, module, folder);
+expect(strcmp(moduleDir, folder) && strcmp(ext, '.oct'), ...
+       '%s: pottsAnneal is %s, not the .oct in %s', where, module, folder);
+expect(exist(fullfile(folder, 'pottsAnneal.mex'), 'file') > 0, ...
+       '%s: no pottsAnneal.mex beside the .oct', where);
 expect(exist(fullfile(folder, 'pottsAnneal.m'), 'file') == 2, ...
        '%s: no help file beside the module', where);
 
