@@ -16,7 +16,8 @@ function result = denoise_demo(pictureFile)
 %   matlab/ are added from this file's location when missing:
 %     addpath('<build folder>/mex');  denoise_demo
 %
-%   See also pottsAnneal, pottsGrid, pottsGaussianLocal, pottsEnergy.
+%   See also pottsAnneal, pottsGrid, pottsGaussianLocal, pottsSchedule,
+%   pottsEnergy.
 
 if nargin < 1
   pictureFile = 'denoise_demo.png';
@@ -49,12 +50,11 @@ coupling = 1.0;
 [local, potentials] = pottsGaussianLocal(noisy, means, noiseSigma);
 [~, perPixel] = max(potentials, [], 1);
 
-% The schedule: geometric cooling through the range where regions form (the
-% 4-label Potts model at coupling 1 orders near T = 0.9).
-stages = 60;
-sweepsPerStage = 4;
-temp = logspace(log10(1.2), log10(0.15), stages);
-burning_time = repmat(sweepsPerStage * numPixels, 1, stages);
+% The schedule: pottsSchedule takes its temperatures from the model itself,
+% for a budget of 240 Metropolis steps per pixel.
+sweeps = 240;
+[temp, burning_time] = pottsSchedule(adjMat, lambda, local, sweeps);
+stages = numel(temp);
 totalSteps = sum(burning_time);
 
 fprintf('pottsAnneal demo: %d x %d image (%d pixels), %d labels, noise sigma %.2f\n', ...
