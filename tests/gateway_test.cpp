@@ -19,9 +19,12 @@
 
 #include "common/random_source.h"
 #include "mex/gateway.h"
+#include "mex/gateway_intake.h"
+#include "mex/host_call.h"
 #include "tests/gateway_cases.h"
 #include "mex/testhost/testhost.h"
 #include "run/anneal.h"
+#include "recording_host_services.h"
 #include "scripted_source.h"
 
 namespace {
@@ -658,6 +661,47 @@ TEST(GatewayFailures, AFailedAllocationEndsTheCallThroughTheErrorService) {
     }
   }
   EXPECT_GT(out_of_memory, 0);
+}
+
+// A host that ends the call from its first answer, by throwing `raised` (an
+// empty pointer: what a foreign run-time's exception can arrive as), after
+// a call that left an argument error's message behind.
+struct HostEndingTheCall {
+  using Array = int;
+  using Numbers = potts::gateway::NumberData;
+  std::exception_ptr raised;
+  int inputs = 5;
+
+  potts::gateway::Shape shape(Array) const { throw potts::HostEndedCall{raised}; }
+  bool isCell(Array) const { return true; }
+  Array cell(Array, std::int32_t) const { return 0; }
+  Numbers numbers(Array) const { return {}; }
+  int inputCount() const { return inputs; }
+  Array input(int) const { return 0; }
+  int outputCount() const { return 1; }
+  void setBest(const potts::Labelling&) {}
+  void setMinEnergy(double) {}
+};
+
+TEST(GatewayFailures, AHostEndedCallWithoutItsExceptionEndsAsAnUnknownFailure) {
+  potts::SilentHostServices services;
+  potts::LcgSource source;
+  HostEndingTheCall four_inputs;
+  four_inputs.inputs = 4;
+  ASSERT_EQ(potts::gateway::runGateway(four_inputs, services, source).end,
+            potts::gateway::CallEnd::kArgumentError);
+  ASSERT_STREQ(potts::gateway::message(), "Incorrect number of inputs.");
+
+  HostEndingTheCall empty;
+  const potts::gateway::CallOutcome unknown = potts::gateway::runGateway(empty, services, source);
+  EXPECT_EQ(unknown.end, potts::gateway::CallEnd::kArgumentError);
+  EXPECT_STREQ(potts::gateway::message(), potts::gateway::kUnknownFailure);
+
+  HostEndingTheCall raising;
+  raising.raised = std::make_exception_ptr(42);
+  const potts::gateway::CallOutcome ended = potts::gateway::runGateway(raising, services, source);
+  EXPECT_EQ(ended.end, potts::gateway::CallEnd::kHostEnded);
+  EXPECT_EQ(ended.host_exception, raising.raised);
 }
 
 }  // namespace
