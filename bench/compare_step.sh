@@ -32,8 +32,12 @@ for tree in baseline now; do
 done
 
 filter='^BM_Step/side:(32|100|316|1000)/labels:(2|8)$'
+# The .mex of each tree: where a build also has the .oct (which Octave would
+# call instead), the copy of the .mex in mex-only/.
 octave_call() {
-  octave-cli --no-init-file --no-history --quiet --path "$out/$1" --path "$PWD/matlab" --eval "
+  local module_dir="$out/$1"
+  [ -d "$module_dir/mex-only" ] && module_dir="$module_dir/mex-only"
+  octave-cli --no-init-file --no-history --quiet --path "$module_dir" --path "$PWD/matlab" --eval "
     [adjMat, lambda] = pottsGrid([1000 1000]);
     local = num2cell(0.05 + 0.95 * mod((1:4)' * (1:1e6) * 0.618, 1), 1);
     temp = 2 * 0.97 .^ (0:99); burning_time = 20000 * ones(1, 100);
