@@ -160,12 +160,14 @@ void stepCounters(benchmark::State& state, std::int64_t steps_per_iteration) {
 // -------------------------------------------------------- the class's step
 
 // The sampler's step. Args: side, labels.
-void stepBenchmark(benchmark::State& state, bool prefetch_off, bool varied = false) {
+enum class Prefetch { kAsBuilt, kOff, kOn };
+
+void stepBenchmark(benchmark::State& state, Prefetch prefetch, bool varied = false) {
   GridModel& grid = gridModel(static_cast<std::int32_t>(state.range(0)),
                               static_cast<std::int32_t>(state.range(1)), varied);
   LcgSource source;
   Metropolis sampler(&grid.model, randomStart(grid.model.num_nodes), source);
-  if (prefetch_off) sampler.prefetching = false;
+  if (prefetch != Prefetch::kAsBuilt) sampler.prefetching = prefetch == Prefetch::kOn;
   sampler.burning_time = kStepsPerIteration;
   sampler.burnIn();
   for (auto _ : state) sampler.burnIn();
@@ -175,11 +177,16 @@ void stepBenchmark(benchmark::State& state, bool prefetch_off, bool varied = fal
 }
 
 // As built: prefetching by its own rule.
-void BM_Step(benchmark::State& state) { stepBenchmark(state, false); }
+void BM_Step(benchmark::State& state) { stepBenchmark(state, Prefetch::kAsBuilt); }
 // With its prefetching switched off.
-void BM_StepWithoutPrefetch(benchmark::State& state) { stepBenchmark(state, true); }
+void BM_StepWithoutPrefetch(benchmark::State& state) { stepBenchmark(state, Prefetch::kOff); }
+// With it switched on, also where the rule leaves it off: around the size
+// where the rule switches it on, the two show where it starts to pay.
+void BM_StepWithPrefetch(benchmark::State& state) { stepBenchmark(state, Prefetch::kOn); }
 // On weights that differ from edge to edge: a table of one factor per entry.
-void BM_StepVariedWeights(benchmark::State& state) { stepBenchmark(state, false, true); }
+void BM_StepVariedWeights(benchmark::State& state) {
+  stepBenchmark(state, Prefetch::kAsBuilt, true);
+}
 
 // The literal step: the node draw scans node_probs from its start.
 void BM_LinearScanStep(benchmark::State& state) {
@@ -497,7 +504,14 @@ BENCHMARK(BM_Step)
 // Where prefetching is on by default.
 BENCHMARK(BM_StepWithoutPrefetch)
     ->ArgNames({"side", "labels"})
-    ->Apply([](benchmark::internal::Benchmark* b) { sizes(b, {100, 181, 316, 1000}); });
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      sizes(b, {64, 100, 128, 181, 222, 256, 316, 1000});
+    });
+BENCHMARK(BM_StepWithPrefetch)
+    ->ArgNames({"side", "labels"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      sizes(b, {64, 100, 128, 181, 222, 256, 316, 1000});
+    });
 BENCHMARK(BM_StepVariedWeights)
     ->ArgNames({"side", "labels"})
     ->Apply([](benchmark::internal::Benchmark* b) { sizes(b, kSides); });

@@ -176,9 +176,12 @@ constexpr std::size_t kLabelsAhead = 3;
 constexpr std::size_t kTableAhead = kOffsetsAhead + 1;
 // Neighbours whose labels are prefetched; a hub's long list is read as it comes.
 constexpr std::int32_t kMaxPrefetchedNeighbours = 8;
-// Below this many nodes a step's data stay in the nearest caches, and
-// prefetching costs more than it saves (measured).
-constexpr std::int32_t kPrefetchFromNodes = 8192;
+// Below this many nodes a step's data stay in the caches, and prefetching
+// costs more than it saves: on 4-neighbour grids it slows the step by 1.2 to
+// 2 times up to 49284 nodes, breaks even (2 labels) or gains 1.1 times (8
+// labels) at 65536, and gains from there on (BM_StepWithPrefetch against
+// BM_StepWithoutPrefetch).
+constexpr std::int32_t kPrefetchFromNodes = 65536;
 
 // Steps whose values are taken from the source at a time. The block is
 // topped up before it runs short of the steps that are looked ahead at.

@@ -99,7 +99,7 @@ class Metropolis : public MonteCarlo {
   }
 
   // Whether burnIn() prefetches the data of coming steps. On by default
-  // from 8192 nodes, where a step's data leave the nearest caches; it never
+  // from 65536 nodes, where a step's data leave the caches; it never
   // changes a result.
   bool prefetching;
 
