@@ -11,7 +11,8 @@
 # Prints markdown: ns per step on 4-neighbour grids (uniform weights) for the
 # baseline and now, with their ratio; the seconds of a whole call of 100
 # stages of 20,000 steps on a 1000 x 1000 grid with 4 labels, through each
-# .mex module.
+# .mex module, and whether all those calls returned the same labelling and
+# energy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rev=${1:-026a75f}
@@ -41,9 +42,10 @@ octave_call() {
     [adjMat, lambda] = pottsGrid([1000 1000]);
     local = num2cell(0.05 + 0.95 * mod((1:4)' * (1:1e6) * 0.618, 1), 1);
     temp = 2 * 0.97 .^ (0:99); burning_time = 20000 * ones(1, 100);
-    tic; evalc('pottsAnneal(adjMat, lambda, local, temp, burning_time);'); t = toc;
+    tic; evalc('[best, energy] = pottsAnneal(adjMat, lambda, local, temp, burning_time);'); t = toc;
     tic; evalc('pottsAnneal(adjMat, lambda, local, temp, zeros(1, 100));'); t0 = toc;
-    printf('%.3f %.3f\n', t, t0);" 2>&1 | grep -E '^[0-9.]+ [0-9.]+$'
+    printf('%.3f %.3f %s %.17g\n', t, t0, hash('md5', sprintf('%d', best)), energy);" 2>&1 |
+    grep -E '^[0-9.]+ [0-9.]+ [0-9a-f]{32} '
 }
 for round in $(seq "$rounds"); do
   for tree in baseline now; do
@@ -72,13 +74,14 @@ for labels in (2, 8):
         a, b = best.get(("baseline", nodes, labels)), best.get(("now", nodes, labels))
         if a and b:
             print(f"| {nodes} | {labels} | {a:.1f} | {b:.1f} | {a / b:.2f} |")
-calls, empty = {}, {}
+calls, empty, results = {}, {}, set()
 for tree in ("baseline", "now"):
     for r in range(1, rounds + 1):
         for line in open(f"{out}/{tree}-{r}.call"):
-            t, t0 = map(float, line.split())
-            calls[tree] = min(calls.get(tree, 1e9), t)
-            empty[tree] = min(empty.get(tree, 1e9), t0)
+            t, t0, labels, energy = line.split()
+            calls[tree] = min(calls.get(tree, 1e9), float(t))
+            empty[tree] = min(empty.get(tree, 1e9), float(t0))
+            results.add((labels, energy))
 if len(calls) == 2:
     print("\nA call of 100 stages of 20,000 steps, 1000 x 1000 grid, 4 labels, through the Octave "
           ".mex module (whole call; in brackets the same call with no steps), best of %d:\n" % rounds)
@@ -86,4 +89,10 @@ if len(calls) == 2:
     print("|---:|---:|---:|")
     print(f"| {calls['baseline']:.2f} ({empty['baseline']:.2f}) | {calls['now']:.2f} "
           f"({empty['now']:.2f}) | {calls['now'] / calls['baseline']:.2f} |")
+    if len(results) == 1:
+        labels, energy = results.pop()
+        print(f"\nEvery call of both trees returned the same labelling (md5 of its labels {labels}) "
+              f"and the same energy, {energy}.")
+    else:
+        print("\nThe calls returned different results: " + ", ".join(sorted(" ".join(r) for r in results)))
 PY
