@@ -41,6 +41,8 @@ function varargout = pottsAnneal(varargin)
 %                   0.01 are raised to 0.01, with a warning.
 %     burning_time  1 x S row vector: the number of sampler steps of each
 %                   stage (truncated toward zero; 0 or less takes none).
+%                   pottsSchedule makes temp and burning_time from the
+%                   model and a budget of steps per node.
 %   Numeric arguments may be of any real numeric class.
 %
 %   Result:
@@ -126,8 +128,7 @@ function varargout = pottsAnneal(varargin)
 %     noisy = clean + 0.4 * randn(size(clean));
 %     [adjMat, lambda] = pottsGrid(size(noisy), 4, 1.5);
 %     local = pottsGaussianLocal(noisy, [0 1], 0.4);
-%     temp = logspace(log10(4), log10(0.05), 30);
-%     burning_time = repmat(5 * numel(noisy), 1, 30);
+%     [temp, burning_time] = pottsSchedule(adjMat, lambda, local, 150);
 %     best = pottsAnneal(adjMat, lambda, local, temp, burning_time);
 %     labels = reshape(best, size(noisy));
 %     E = pottsEnergy(adjMat, lambda, local, best);
