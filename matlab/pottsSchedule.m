@@ -22,7 +22,9 @@ function [temp, burning_time] = pottsSchedule(adjMat, lambda, local, sweeps, var
 %            potential) is accepted with probability FinalAcceptance
 %            (default 0.001): regions no longer move. "Smallest relevant"
 %            is the value a tenth of the way up, not the minimum, which a
-%            few weak edges decide;
+%            few weak edges decide. When no move from that labelling raises
+%            the coupling (neighbours that each prefer another label, under
+%            a strong coupling), the random labelling's moves serve;
 %   in between a geometric ladder, T(s) = T(1) * r^(s-1), and then one
 %   more stage at 0.01, the lowest temperature pottsAnneal allows, which
 %   takes the last labelling down to a local minimum (pottsAnneal keeps
@@ -127,13 +129,23 @@ end
 % Temperatures: where the chosen uphill changes are accepted with the given
 % probabilities, exp(-dE / T) = p.
 lowest = 0.01;
-startRise = middleValue(uphill(moves, randomLabelling(numValues), true));
-endRise = lowerTenth(uphill(moves, moves.bestLabel, true));
-if isempty(startRise) || isempty(endRise)
+random = randomLabelling(numValues);
+startRises = uphill(moves, random, true);
+endRises = uphill(moves, moves.bestLabel, true);
+if isempty(startRises) && isempty(endRises)
   % No edge changes the energy: take the scale from the moves themselves.
-  startRise = middleValue(uphill(moves, randomLabelling(numValues), false));
-  endRise = lowerTenth(uphill(moves, moves.bestLabel, false));
+  startRises = uphill(moves, random, false);
+  endRises = uphill(moves, moves.bestLabel, false);
 end
+% A labelling without uphill moves (a per-node best labelling that no
+% single move can worsen, say) leaves its end to the other one.
+if isempty(endRises)
+  endRises = startRises;
+elseif isempty(startRises)
+  startRises = endRises;
+end
+startRise = middleValue(startRises);
+endRise = lowerTenth(endRises);
 if isempty(startRise) || isempty(endRise)
   % No move ever costs energy (say, every node has one label): any
   % temperature does; the lowest is the quickest to settle.
@@ -225,8 +237,7 @@ counts = cellfun('size', adjMat(sampled), 2);
 if ~allRealNumeric(adjMat(sampled))
   error('pottsSchedule:adjMat', 'adjMat must hold real node numbers.');
 end
-neighbours = [adjMat{sampled}];
-neighbours = fix(double(neighbours));
+neighbours = fix(joinCells(adjMat(sampled), 2));
 if any(neighbours < 1 | neighbours > numNodes)
   error('pottsSchedule:adjMat', 'every neighbour must be a node number in 1 .. %d.', numNodes);
 end
@@ -236,8 +247,7 @@ else
   if ~allRealNumeric(lambda(sampled))
     error('pottsSchedule:lambda', 'lambda must hold real weights.');
   end
-  weights = [lambda{sampled}];
-  weights = double(weights);
+  weights = joinCells(lambda(sampled), 2);
   if any(isnan(weights))
     error('pottsSchedule:lambda', 'the weights must not be NaN.');
   end
@@ -248,8 +258,7 @@ end
 if ~allRealNumeric(local(involved))
   error('pottsSchedule:local', 'local must hold real potentials.');
 end
-potentials = vertcat(local{involved});
-potentials = double(potentials);
+potentials = joinCells(local(involved), 1);
 if any(isnan(potentials) | potentials < 0)
   error('pottsSchedule:local', 'the potentials must be >= 0, not NaN.');
 end
@@ -268,6 +277,21 @@ sampledPotentials = potentials(entryRange(involvedValues, where(1:numel(sampled)
 moves.cost = -log(sampledPotentials(:).');
 moves.first = [0, cumsum(moves.values(1:end-1))];
 moves.bestLabel = bestLabel;
+end
+
+function values = joinCells(cells, dim)
+% The cells' rows (dim 2) or columns (dim 1) end to end, each converted to
+% double first: joined as they are, a cell of an integer class would turn
+% the whole into its class and saturate the others' values.
+if ~all(cellfun('isclass', cells, 'double'))
+  cells = cellfun(@double, cells, 'UniformOutput', false);
+end
+values = cat(dim, cells{:});
+if isempty(values) && dim == 2
+  values = zeros(1, 0);
+elseif isempty(values)
+  values = zeros(0, 1);
+end
 end
 
 function ok = allRealNumeric(cells)
@@ -338,7 +362,9 @@ segment = repelem(1:numel(lengths), lengths).';
 first = [0, cumsum(lengths(1:end-1))];
 largest = accumarray(segment, values(:), [numel(lengths) 1], @max).';
 entry = (1:numel(values)).';
-hits = values(:) == largest(segment).';
+% (A column either way: one segment's largest is a scalar, and indexing a
+% scalar takes the index's shape.)
+hits = values(:) == reshape(largest(segment), [], 1);
 position = accumarray(segment(hits), entry(hits), [numel(lengths) 1], @min).' - first;
 end
 

@@ -79,6 +79,17 @@ expect(isequal(byOnes, byEmpty) && isequal(stepsOnes, stepsEmpty), ...
                                       cellfun(@single, ones1, 'UniformOutput', false), local, int8(50));
 expect(isequal(fromInts, byOnes) && isequal(stepsInts, stepsOnes), ...
        'integer node numbers, single weights or an integer budget change the schedule');
+% Each cell is read in its own class, as pottsAnneal reads it: one integer
+% cell among doubles must not saturate the others' values.
+mixedAdj = {2, [1 3], 2};
+mixedLambda = {1, [1 1000], 1000};
+mixedLocal = {[1; 2], [200; 300], [3; 1]};
+asDoubles = pottsSchedule(mixedAdj, mixedLambda, mixedLocal, 100, 'Stages', 4);
+mixedLocal{1} = int8(mixedLocal{1});
+mixedLambda{1} = int8(mixedLambda{1});
+mixedAdj{1} = uint8(mixedAdj{1});
+expect(isequal(pottsSchedule(mixedAdj, mixedLambda, mixedLocal, 100, 'Stages', 4), asDoubles), ...
+       'an integer cell among double cells changes the schedule');
 
 % Options: the stage count (names in any case), the two acceptances.
 cases = {
@@ -168,6 +179,22 @@ expect(all(isfinite(t)) && all(t >= 0.01) && t(1) > t(end) && sum(b) == 30, ...
 expect(all(t == 0.01) && sum(b) == 20, 'one label per node: every stage at 0.01');
 [t, b] = pottsSchedule(cell(1, 0), cell(1, 0), cell(1, 0), 10);
 expect(all(t == 0.01) && all(b == 0), 'no nodes: stages at 0.01 without steps');
+[t, b] = pottsSchedule({zeros(1, 0)}, {zeros(1, 0)}, {[0.2; 0.8]}, 100);
+expect(numel(t) == numel(b) && sum(b) == 100 && all(t >= 0.01), 'one node of two labels');
+
+% A per-node best labelling that no single move worsens (a checkerboard of
+% preferences under a strong coupling): the end comes from the random
+% labelling's moves instead, so the schedule still cools from above 0.01
+% rather than quenching at 0.01 throughout.
+[boardAdj, boardLambda] = pottsGrid([40 40], 4, 1);
+[r, c] = ndgrid(1:40, 1:40);
+boardLocal = repmat({[0.6; 0.4]}, 1, 1600);
+boardLocal(mod(r(:) + c(:), 2) == 0) = {[0.4; 0.6]};
+[t, b] = pottsSchedule(boardAdj, boardLambda, boardLocal, 200);
+expect(t(1) > 1 && t(end) == 0.01, 'checkerboard: T %.3g -> %.3g, expected cooling from above 1', ...
+       t(1), t(end));
+[t, b] = pottsSchedule({2, 1}, {1e300, 1e300}, {[0.2; 0.8], [0.5; 0.5]}, 100);
+expect(t(1) > 1e299, 'a huge weight that no move from the best labelling raises: T starts at %.3g', t(1));
 
 badCalls = {
   @() pottsSchedule(adjMat, lambda, local),                       'pottsSchedule:nargin',  'three arguments'
