@@ -227,6 +227,10 @@ void readAdjMat(const Host& host, typename Host::Array adjMat, AdjacencyList& ad
     const Shape shape = host.shape(cell);
     if (!shape.isRow()) fail(kAdjMatCellNotRow);
     const std::int32_t count = toCount(shape.cols, {"adjMat", i});
+    // Its class before its room: a sparse row of a billion columns costs the
+    // caller almost nothing, and its row here gigabytes.
+    if (count > 0 && host.numbers(cell).type == NumberType::kNone)
+      failAt(kNotRealNumbers, {"adjMat", i});
     const std::size_t start = neighbours.size();
     neighbours.resize(start + static_cast<std::size_t>(count));
     std::int32_t* row = neighbours.data() + start;

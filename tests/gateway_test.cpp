@@ -37,6 +37,8 @@ long long failing_allocation = 0;
 long long allocations_since_armed = 0;
 // What failingEntry arms for the next call.
 long long failing_allocation_wanted = 0;
+// The largest block asked for since it was last set to 0.
+std::size_t largest_allocation = 0;
 
 }  // namespace
 
@@ -45,6 +47,7 @@ void* operator new(std::size_t size) {
     failing_allocation = 0;
     throw std::bad_alloc();
   }
+  if (size > largest_allocation) largest_allocation = size;
   void* block = std::malloc(size > 0 ? size : 1);
   if (block == nullptr) throw std::bad_alloc();
   ++live_blocks;
@@ -228,6 +231,19 @@ TEST(GatewayArguments, NumbersComeOnlyFromRealFullNumericArrays) {
 
 // Real full arrays of every numeric class are read by value: the result is
 // the same as with doubles, on the same random sequence.
+// A sparse neighbour list of 2^30 columns holds nothing; the gateway must
+// reject its class before it makes room for its entries.
+TEST(GatewayArguments, AHugeSparseNeighbourListIsRejectedBeforeItsRowIsMade) {
+  Args args = chain();
+  args.adjMat = rowCell(cells(rowVector({2}), testhost::sparseDoubles(1, mwSize{1} << 30, {}),
+                              rowVector({2})));
+  largest_allocation = 0;
+  const CallResult result = run(args);
+  ASSERT_TRUE(result.failed());
+  EXPECT_EQ(result.error, notRealNumbers("adjMat{2}"));
+  EXPECT_LT(largest_allocation, std::size_t{1} << 20);
+}
+
 TEST(GatewayArguments, EveryNumericClassReadsAsDouble) {
   const mxClassID classes[] = {mxSINGLE_CLASS, mxINT8_CLASS,  mxUINT8_CLASS,  mxINT16_CLASS,
                                mxUINT16_CLASS, mxINT32_CLASS, mxUINT32_CLASS, mxINT64_CLASS,
