@@ -43,58 +43,15 @@
 #include <utility>
 #include <vector>
 
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
 #include "mex/testhost/testhost.h"
 #include "tests/gateway_cases.h"
+#include "tests/windows/module_loader.h"
 
 namespace {
 
 using testhost::Array;
 using testhost::cells;
-
-// ---- Loading the module.
-
-#if defined(_WIN32)
-struct Module {
-  HMODULE handle = nullptr;
-  testhost::MexFunction entry = nullptr;
-};
-
-bool loadModule(const char* path, Module& module) {
-  module.handle = LoadLibraryA(path);
-  if (module.handle == nullptr) {
-    std::fprintf(stderr, "cannot load %s: error %lu\n", path, GetLastError());
-    return false;
-  }
-  FARPROC found = GetProcAddress(module.handle, "mexFunction");
-  if (found == nullptr) {
-    std::fprintf(stderr, "%s exports no mexFunction\n", path);
-    return false;
-  }
-  module.entry = reinterpret_cast<testhost::MexFunction>(reinterpret_cast<void (*)()>(found));
-  return true;
-}
-
-bool unloadModule(Module& module) { return FreeLibrary(module.handle) != 0; }
-#else
-struct Module {
-  testhost::MexFunction entry = nullptr;
-};
-
-bool loadModule(const char*, Module& module) {
-  module.entry = mexFunction;
-  return true;
-}
-
-bool unloadModule(Module&) { return true; }
-#endif
+using testhost::Module;
 
 // ---- Building arguments.
 

@@ -11,11 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include "common/random_source.h"
 #include "mex/testhost/testhost.h"
+#include "tests/windows/module_loader.h"
 
 namespace {
 
@@ -45,11 +43,9 @@ Path path(int n) {
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  HMODULE module = LoadLibraryA(argv[1]);
-  if (module == nullptr) return 1;
-  const auto entry = reinterpret_cast<testhost::MexFunction>(
-      reinterpret_cast<void (*)()>(GetProcAddress(module, "mexFunction")));
-  if (entry == nullptr) return 1;
+  testhost::Module module;
+  if (!testhost::loadModule(argv[1], module)) return 1;
+  const testhost::MexFunction entry = module.entry;
 
   const int n = 300;
   const Path p = path(n);

@@ -15,31 +15,12 @@
 #include <cstdio>
 #include <vector>
 
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
 #include "mex/testhost/testhost.h"
+#include "tests/windows/module_loader.h"
 
 namespace {
 
 using testhost::Array;
-
-testhost::MexFunction loadEntry(const char* path) {
-#if defined(_WIN32)
-  HMODULE handle = LoadLibraryA(path);
-  if (handle == nullptr) return nullptr;
-  FARPROC found = GetProcAddress(handle, "mexFunction");
-  return reinterpret_cast<testhost::MexFunction>(reinterpret_cast<void (*)()>(found));
-#else
-  (void)path;
-  return mexFunction;
-#endif
-}
 
 struct Grid {
   Array adjMat, lambda, local;
@@ -94,11 +75,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: pottsAnneal_timing <module>\n");
     return 2;
   }
-  const testhost::MexFunction entry = loadEntry(argv[1]);
-  if (entry == nullptr) {
-    std::fprintf(stderr, "cannot load mexFunction from %s\n", argv[1]);
-    return 1;
-  }
+  testhost::Module module;
+  if (!testhost::loadModule(argv[1], module)) return 1;
+  const testhost::MexFunction entry = module.entry;
   for (const std::int32_t side : {32, 1000}) {
     const Grid g = grid(side);
     const double steps = side == 32 ? 2e7 : 1e7;
