@@ -1,12 +1,12 @@
 function build(outdir)
 %BUILD  Compile the pottsAnneal module from this repository's sources.
 %   build compiles pottsAnneal for the running MATLAB or Octave into the
-%   folder mex/ of this repository, beside its help file pottsAnneal.m.
+%   folder hosts/ of this repository, beside its help file pottsAnneal.m.
 %   Afterwards put that folder (and matlab/, which holds the helpers) on
 %   the path:
 %
 %     build
-%     addpath(fullfile(pwd, 'mex'), fullfile(pwd, 'matlab'))
+%     addpath(fullfile(pwd, 'hosts'), fullfile(pwd, 'matlab'))
 %
 %   build(OUTDIR) puts the module into OUTDIR instead, with a copy of the
 %   help file. A module is rebuilt only when a source is newer than it.
@@ -21,30 +21,28 @@ function build(outdir)
 %   so that a build gives the same results as any other.
 
 root = fileparts(mfilename('fullpath'));
+% The module's files, as sources.list names them for every build.
+files = @(varargin) moduleFiles(root, varargin{:});
+helpFile = files('help');
+helpFile = helpFile{1};
 if nargin < 1 || isempty(outdir)
-  outdir = fullfile(root, 'mex');
+  outdir = fileparts(helpFile);
 end
 if ~exist(outdir, 'dir')
   mkdir(outdir);
 end
 
-% The gateway's host-independent part, and the core: the run, the sampler,
-% the model, and beneath them the host-services interface and the random
-% source. The MEX module adds its adapter and host services; the .oct its
-% own adapter.
-core = {'run', 'inference', 'model', 'common'};
-shared = {fullfile(root, 'mex', 'gateway_intake.cpp')};
-headers = sourcesIn(fullfile(root, 'mex'), '*.h');
-for k = 1:numel(core)
-  shared = [shared, sourcesIn(fullfile(root, core{k}), '*.cpp')];
-  headers = [headers, sourcesIn(fullfile(root, core{k}), '*.h')];
-end
-mexSources = [fullfile(root, 'mex', {'pottsAnneal.cpp', 'mex_host_services.cpp'}), shared];
-octSources = [{fullfile(root, 'mex', 'pottsAnneal_octave.cpp')}, shared];
+% The MEX module: the core (the run, the sampler, the model, and beneath
+% them the host-services interface and the random source), the gateway and
+% its adapter over MEX arrays. The .oct: the same with the adapter over
+% Octave's values. A module is rebuilt when any of its files is newer.
+mexFiles = files('core', 'gateway', 'mex', 'octave');
+octFiles = [files('core', 'gateway', 'octave', 'oct'), {helpFile}, files('help-generator')];
+mexSources = cppOnly(files('core', 'gateway', 'mex'));
+octSources = cppOnly(files('core', 'gateway', 'oct'));
 
-helpFile = fullfile(root, 'mex', 'pottsAnneal.m');
 helpCopy = fullfile(outdir, 'pottsAnneal.m');
-if exist(helpFile, 'file') && newerThan({helpFile}, helpCopy)
+if ~strcmp(helpCopy, helpFile) && newerThan({helpFile}, helpCopy)
   copyfile(helpFile, helpCopy);
 end
 
@@ -65,16 +63,19 @@ if exist('OCTAVE_VERSION', 'builtin')
   old = getenv('CXXFLAGS');
   setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' ' gccflags]);
   cleanup = onCleanup(@() setenv('CXXFLAGS', old));
-  if newerThan([mexSources, headers], mexModule)
+  if newerThan(mexFiles, mexModule)
     mex(include, '-o', mexModule, mexSources{:});
     built{end + 1} = mexModule;
   end
   octModule = fullfile(outdir, 'pottsAnneal.oct');
-  if newerThan([octSources, headers, {helpFile}], octModule)
+  if newerThan(octFiles, octModule)
     % The .oct's help is the help file's text, as help shows it for the .mex.
     helpDir = tempname();
     mkdir(helpDir);
     removeHelpDir = onCleanup(@() removeFolder(helpDir));
+    generator = files('help-generator');
+    addpath(fileparts(generator{1}));
+    removeGeneratorPath = onCleanup(@() rmpath(fileparts(generator{1})));
     writeHelpHeader(helpFile, fullfile(helpDir, 'pottsAnneal_help.h'));
     [output, status] = mkoctfile(include, ['-I' helpDir], '-o', octModule, octSources{:});
     if status ~= 0
@@ -82,7 +83,7 @@ if exist('OCTAVE_VERSION', 'builtin')
     end
     built{end + 1} = octModule;
   end
-elseif newerThan([mexSources, headers], mexModule)
+elseif newerThan(mexFiles, mexModule)
   if ispc && isMsvc()
     cxxflags = 'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise';
   else
@@ -101,31 +102,27 @@ for k = 1:numel(built)
 end
 end
 
-function writeHelpHeader(helpFile, header)
-% The first block of comment lines after the function line, each without
-% its leading '%', as a C++ string (cmake/help_text.cmake does the same).
+function list = moduleFiles(root, varargin)
+% The files of the given parts of sources.list, as full paths, in the
+% list's order.
 nl = char(10);
-lines = strsplit(strrep(fileread(helpFile), char(13), ''), nl);
-first = find(strncmp(lines, '%', 1), 1);
-last = first;
-while last < numel(lines) && strncmp(lines{last + 1}, '%', 1)
-  last = last + 1;
+lines = strsplit(strrep(fileread(fullfile(root, 'sources.list')), char(13), ''), nl);
+list = {};
+for k = 1:numel(lines)
+  words = strsplit(strtrim(lines{k}));
+  if numel(words) >= 2 && ~strncmp(words{1}, '#', 1) && any(strcmp(words{1}, varargin))
+    list{end + 1} = fullfile(root, words{2});
+  end
 end
-text = strjoin(cellfun(@(line) line(2:end), lines(first:last), 'UniformOutput', false), nl);
-fid = fopen(header, 'w');
-fprintf(fid, '// Generated from pottsAnneal.m: its help text.\n#pragma once\n\n');
-fprintf(fid, 'static const char kPottsAnnealHelp[] = R"potts_help(%s\n)potts_help";\n', text);
-fclose(fid);
+end
+
+function sources = cppOnly(files)
+sources = files(~cellfun(@isempty, regexp(files, '\.cpp$', 'once')));
 end
 
 function removeFolder(folder)
 confirm_recursive_rmdir(false, 'local');
 rmdir(folder, 's');
-end
-
-function files = sourcesIn(folder, pattern)
-listing = dir(fullfile(folder, pattern));
-files = cellfun(@(name) fullfile(folder, name), {listing.name}, 'UniformOutput', false);
 end
 
 function newer = newerThan(files, target)

@@ -163,7 +163,8 @@ struct AnnealOutcome {
 };
 
 AnnealOutcome annealInstance(const Instance& instance, std::int32_t sweeps) {
-  potts::PottsMRF model(&instance.adj);
+  potts::SilentHostServices silent;
+  potts::PottsMRF model(&instance.adj, silent);
   const std::int32_t num_nodes = model.num_nodes;
   model.num_values.assign(static_cast<std::size_t>(num_nodes), 2);
   model.initLocal();
@@ -179,13 +180,11 @@ AnnealOutcome annealInstance(const Instance& instance, std::int32_t sweeps) {
   const double steps = static_cast<double>(sweeps) * num_nodes / kStages;
   const std::vector<std::int32_t> burning_time(kStages, static_cast<std::int32_t>(steps));
 
-  potts::SilentHostServices silent;
-  potts::ScopedHostServices quiet(silent);
   const auto start = std::chrono::steady_clock::now();
   // One sequence across the runs, as one loaded module gives.
   static potts::LcgSource source;
   potts::AnnealResult result =
-      potts::anneal(model, temp.data(), burning_time.data(), kStages, source);
+      potts::anneal(model, temp.data(), burning_time.data(), kStages, source, silent);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   return {std::move(result.best), elapsed.count()};
 }

@@ -97,7 +97,7 @@ AdjacencyList gridAdjacency(std::int32_t side) {
 // both ends of an edge.
 struct GridModel {
   GridModel(std::int32_t side, std::int32_t labels, bool varied = false)
-      : adj(gridAdjacency(side)), model(&adj) {
+      : adj(gridAdjacency(side)), model(&adj, silent) {
     model.num_values.assign(static_cast<std::size_t>(model.num_nodes), labels);
     model.initLocal();
     std::uint32_t hash = 12345u;
@@ -114,6 +114,7 @@ struct GridModel {
       }
     }
   }
+  SilentHostServices silent;
   AdjacencyList adj;
   PottsMRF model;
 };
@@ -382,8 +383,6 @@ void BM_StageFixedCost(benchmark::State& state) {
   LcgSource source;
   Metropolis sampler(&grid.model, randomStart(n), source);
   Labelling current(static_cast<std::size_t>(n)), best(static_cast<std::size_t>(n));
-  SilentHostServices silent;
-  ScopedHostServices scope(silent);
   double temperature = 1.0, min_energy = 0.0;
   for (auto _ : state) {
     // Every stage another temperature, so that every stage re-scales.
@@ -434,13 +433,12 @@ void memoryBenchmark(benchmark::State& state, bool varied) {
 
     // The run: a few stages of a few steps each, allocations counted.
     SilentHostServices silent;
-    ScopedHostServices scope(silent);
     const double temp[] = {2.0, 1.0, 0.5, 0.25};
     const std::int32_t burning_time[] = {1000, 1000, 1000, 1000};
     const std::size_t before_run = live_bytes;
     peak_bytes = live_bytes;
     LcgSource source;
-    AnnealResult result = anneal(grid->model, temp, burning_time, 4, source);
+    AnnealResult result = anneal(grid->model, temp, burning_time, 4, source, silent);
     const std::size_t run_peak = peak_bytes - before_run;
     benchmark::DoNotOptimize(result.best.data());
 
@@ -463,7 +461,6 @@ void BM_MemoryVariedWeights(benchmark::State& state) { memoryBenchmark(state, tr
 void BM_RunAllocations(benchmark::State& state) {
   GridModel& grid = gridModel(100, 2);
   SilentHostServices silent;
-  ScopedHostServices scope(silent);
   std::vector<double> temp(64);
   for (std::size_t j = 0; j < temp.size(); ++j) temp[j] = 2.0 / static_cast<double>(j + 1);
   const std::vector<std::int32_t> burning_time(temp.size(), 500);
@@ -471,11 +468,11 @@ void BM_RunAllocations(benchmark::State& state) {
   LcgSource source;
   for (auto _ : state) {
     std::size_t before = allocations;
-    anneal(grid.model, temp.data(), burning_time.data(), 1, source);
+    anneal(grid.model, temp.data(), burning_time.data(), 1, source, silent);
     const std::size_t one_stage = allocations - before;
     before = allocations;
     anneal(grid.model, temp.data(), burning_time.data(), static_cast<std::int32_t>(temp.size()),
-           source);
+           source, silent);
     extra = static_cast<double>(allocations - before) - static_cast<double>(one_stage);
   }
   grid.model.setTemperature(1.0);

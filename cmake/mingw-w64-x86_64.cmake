@@ -1,7 +1,7 @@
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (packages
 # g++-mingw-w64-x86-64 and mingw-w64-tools):
 #
-#   cmake -S mex/windows -B build-windows/mingw \
+#   cmake -S packaging/windows -B build-windows/mingw \
 #         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 #
 # The win32-threads compiler variant is preferred: nothing here starts a

@@ -6,14 +6,7 @@
 
 namespace potts {
 
-namespace {
-StreamHostServices stream_services;
-HostServices* current_services = &stream_services;
-}  // namespace
-
-HostServices& hostServices() { return *current_services; }
-
-void hostPrintf(const char* format, ...) {
+void printTo(HostServices& services, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   std::va_list measure;
@@ -24,17 +17,12 @@ void hostPrintf(const char* format, ...) {
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     std::vsnprintf(&text[0], text.size(), format, args);
     text.resize(static_cast<std::size_t>(length));
-    current_services->print(text.c_str());
+    va_end(args);
+    services.print(text.c_str());
+    return;
   }
   va_end(args);
 }
-
-ScopedHostServices::ScopedHostServices(HostServices& services)
-    : previous_(current_services) {
-  current_services = &services;
-}
-
-ScopedHostServices::~ScopedHostServices() { current_services = previous_; }
 
 void StreamHostServices::warning(const char* message) {
   std::fprintf(stderr, "warning: %s", message);

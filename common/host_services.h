@@ -1,9 +1,10 @@
 // How the core reaches its host. The model, the sampler and the annealing run
 // never talk to MATLAB or Octave directly: they warn, print and ask whether
-// the user has interrupted through the HostServices installed for the current
-// call. The module installs one that forwards to its host (mexWarnMsgTxt,
-// mexPrintf, ...); tests and benchmarks install a recording or a silent one
-// (tests/support); with none installed, text goes to the standard streams.
+// the user has interrupted through the HostServices handed to them, as the
+// random source is. The module's entry point makes one that forwards to its
+// host (mexWarnMsgTxt, mexPrintf, ...) for each call; tests and benchmarks
+// hand in a recording or a silent one (tests/support), and command-line use
+// StreamHostServices.
 //
 // Errors are not a host service of the core: the core reports none. Only the
 // gateway raises argument errors, through the host's own error service.
@@ -28,28 +29,13 @@ class HostServices {
 // a std::exception: nothing on the way may take it for a failure.
 struct RunInterrupted {};
 
-// The services in force now (never null).
-HostServices& hostServices();
-
-// printf-style formatting, then hostServices().print(). Formats with the C
+// printf-style formatting, then services.print(). Formats with the C
 // library's vsnprintf, so "%.4f" of the largest double prints all its digits.
-void hostPrintf(const char* format, ...)
+void printTo(HostServices& services, const char* format, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
+    __attribute__((format(printf, 2, 3)))
 #endif
     ;
-
-// Installs `services` for its lifetime and restores the previous ones after.
-class ScopedHostServices {
- public:
-  explicit ScopedHostServices(HostServices& services);
-  ~ScopedHostServices();
-  ScopedHostServices(const ScopedHostServices&) = delete;
-  ScopedHostServices& operator=(const ScopedHostServices&) = delete;
-
- private:
-  HostServices* previous_;
-};
 
 // Warnings to stderr, printed text to stdout: command-line use.
 class StreamHostServices : public HostServices {

@@ -10,7 +10,7 @@
 // Members are read and written directly by the front end and the samplers:
 //
 //   potts::AdjacencyList adj = potts::AdjacencyList::fromRows({{1}, {0}});
-//   potts::PottsMRF model(&adj);
+//   potts::PottsMRF model(&adj, services);
 //   model.num_values = {2, 2};
 //   model.initLocal();                    // every potential 1.0
 //   model.local[0][1] = 3.0;

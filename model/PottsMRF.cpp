@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "common/host_services.h"
-
 namespace potts {
 
 const char* const kNoLocalPotentialsWarning =
@@ -13,7 +11,8 @@ const char* const kTemperatureClampWarning =
     "temperature must be >= 0.01 for numeric stability. updated temperature to "
     "0.01 instead of the given one\n";
 
-PottsMRF::PottsMRF(const AdjacencyList* adj) : MRF(adj) {}
+PottsMRF::PottsMRF(const AdjacencyList* adj, HostServices& services)
+    : MRF(adj), services(services) {}
 
 PottsMRF::~PottsMRF() = default;
 
@@ -25,11 +24,11 @@ void PottsMRF::initLambda() {
 
 void PottsMRF::setTemperature(double T) {
   if (!local) {
-    hostServices().warning(kNoLocalPotentialsWarning);
+    services.warning(kNoLocalPotentialsWarning);
     return;
   }
   if (T < kMinTemperature) {
-    hostServices().warning(kTemperatureClampWarning);
+    services.warning(kTemperatureClampWarning);
     T = kMinTemperature;
   }
   // A NaN on either side counts as a change.

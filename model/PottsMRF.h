@@ -11,7 +11,8 @@
 // proportional to exp(-E(x) / T): local[i][v] holds L_i(v)^(1/T) and
 // pairPotential returns exp(-lambda[i][k] / T) for different labels.
 //
-//   potts::PottsMRF model(&adj);
+//   potts::StreamHostServices services;
+//   potts::PottsMRF model(&adj, services);
 //   model.num_values = ...;  model.initLocal();  /* fill model.local */
 //   model.initLambda();      /* fill model.lambda */
 //   model.setTemperature(0.5);
@@ -21,13 +22,16 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/host_services.h"
 #include "model/MRF.h"
 
 namespace potts {
 
 class PottsMRF final : public MRF {
  public:
-  explicit PottsMRF(const AdjacencyList* adj);
+  // Warns through `services` (on a change of temperature), which must
+  // outlive the model.
+  PottsMRF(const AdjacencyList* adj, HostServices& services);
   ~PottsMRF() override;
 
   // 1.0 for equal labels, else exp(-(lambda[i][k] / temperature)). Uses the
@@ -59,6 +63,9 @@ class PottsMRF final : public MRF {
   // lambda[i][k]: the coupling weight of adjacency entry (i, k), as written;
   // never re-scaled. Absent until initLambda.
   NodeTable<double> lambda;
+
+  // Where the model's warnings go.
+  HostServices& services;
 };
 
 // The texts of the model's warnings.

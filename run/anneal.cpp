@@ -10,7 +10,7 @@
 namespace potts {
 
 AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_time,
-                    std::int32_t schedule_length, RandomSource& source) {
+                    std::int32_t schedule_length, RandomSource& source, HostServices& services) {
   const std::int32_t num_nodes = model.num_nodes;
   const std::size_t size = static_cast<std::size_t>(std::max(num_nodes, 0));
   Labelling initial(size);
@@ -33,11 +33,13 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   double curr_energy = 0.0;
   for (std::int32_t stage = 0; stage < schedule_length; ++stage) {
     model.setTemperature(temp[stage]);
-    // The stage's steps in pieces, with a question to the host between them.
-    for (std::int32_t left = burning_time[stage]; left > 0; left -= sampler->burning_time) {
+    // The stage's steps in pieces, with a question to the host between
+    // them; the last piece's question is the stage end's.
+    for (std::int32_t left = burning_time[stage]; left > 0;) {
       sampler->burning_time = std::min(left, kStepsBetweenInterruptChecks);
       sampler->burnIn();
-      if (hostServices().interruptRequested()) throw RunInterrupted{};
+      left -= sampler->burning_time;
+      if (left > 0 && services.interruptRequested()) throw RunInterrupted{};
     }
     sampler->burning_time = burning_time[stage];
     sampler->getState(current);
@@ -47,11 +49,12 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
       result.min_energy = curr_energy;
       std::copy(current.begin(), current.end(), result.best.begin());
     }
+    if (services.interruptRequested()) throw RunInterrupted{};
   }
 
   if (schedule_length >= 1 && curr_energy > result.min_energy)
-    hostPrintf("minEnergy = %.4f currEnergy = %.4f\n", result.min_energy, curr_energy);
-  hostPrintf("energy found: %.4f\n", result.min_energy);
+    printTo(services, "minEnergy = %.4f currEnergy = %.4f\n", result.min_energy, curr_energy);
+  printTo(services, "energy found: %.4f\n", result.min_energy);
 
   Labelling().swap(current);
   sampler.reset();

@@ -3,12 +3,14 @@
 // end of a stage. Prints its result lines through the host services.
 //
 //   potts::LcgSource source;
-//   potts::AnnealResult r = potts::anneal(model, temp, burning_time, stages, source);
+//   potts::StreamHostServices services;
+//   potts::AnnealResult r = potts::anneal(model, temp, burning_time, stages, source, services);
 //   // r.best: num_nodes 0-based labels; r.min_energy: its energy
 #pragma once
 
 #include <cstdint>
 
+#include "common/host_services.h"
 #include "common/random_source.h"
 #include "model/MRF.h"
 #include "model/types.h"
@@ -23,19 +25,23 @@ struct AnnealResult {
 };
 
 // Steps between two questions to the host whether the user has interrupted:
-// a few milliseconds of work on any graph the sampler keeps in memory.
+// from about 1.4 ms of work (a model in the caches, some 20 ns a step) to
+// about 8 ms (a large model, some 120 ns a step).
 constexpr std::int32_t kStepsBetweenInterruptChecks = 1 << 16;
 
 // temp and burning_time hold schedule_length entries each; a
 // schedule_length of 0 or less runs no stage. Every value comes from
-// `source`: one per node for the start, then the sampler's.
+// `source`: one per node for the start, then the sampler's. The result
+// lines are printed through `services`.
 //
-// Asks hostServices().interruptRequested() every kStepsBetweenInterruptChecks
-// steps of a stage; when it says yes, the run throws RunInterrupted, having
-// released what it built. The source has then given the start's values and
-// those of every step taken; a call that is not interrupted takes the same
-// values and gives the same result as one that is never asked.
+// Asks services.interruptRequested() every kStepsBetweenInterruptChecks
+// steps of a stage and at the end of every stage (a stage's change of
+// temperature and its energy take a pass over the whole model, steps or
+// none); when it says yes, the run throws RunInterrupted, having released
+// what it built. The source has then given the start's values and those of
+// every step taken; a call that is not interrupted takes the same values and
+// gives the same result as one that is never asked.
 AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_time,
-                    std::int32_t schedule_length, RandomSource& source);
+                    std::int32_t schedule_length, RandomSource& source, HostServices& services);
 
 }  // namespace potts

@@ -99,9 +99,9 @@ TEST(Anneal, StageRulesTiesNaNAndInfinities) {
     const std::vector<std::int32_t> burning_time(c.energies.size(), 21);
 
     RecordingHostServices host;
-    ScopedHostServices scope(host);
     ScriptedSource start({32767, 0, 32767, 0, 0});  // then the generator's own
-    const AnnealResult result = anneal(model, temp.data(), burning_time.data(), stages, start);
+    const AnnealResult result =
+        anneal(model, temp.data(), burning_time.data(), stages, start, host);
 
     EXPECT_EQ(start.draws(), 5u + 3u * 21u * c.energies.size()) << name;
     EXPECT_EQ(model.temperatures, temp) << name;
@@ -125,12 +125,11 @@ TEST(Anneal, StageRulesTiesNaNAndInfinities) {
 TEST(Anneal, EmptyScheduleDrawsTheStartAndPrintsTheStartValue) {
   TestModel m(testing::pathNeighbours(5), {2, 2, 5, 1, 2});
   RecordingHostServices host;
-  ScopedHostServices scope(host);
   // Above one half gives 1: 16383 / 32767 is below, 16384 / 32767 above. A
   // node of five values starts at 0 or 1 like any other; the node of one
   // value starts at 0, its draw still taken.
   ScriptedSource script({0, 32767, 32767, 32767, 16384, 16383});
-  const AnnealResult result = anneal(m.model, nullptr, nullptr, 0, script);
+  const AnnealResult result = anneal(m.model, nullptr, nullptr, 0, script, host);
   EXPECT_EQ(script.draws(), 5u);
   EXPECT_EQ(script.remaining(), 1u);
   EXPECT_EQ(result.best, (Labelling{0, 1, 1, 0, 1}));
@@ -144,7 +143,7 @@ TEST(Anneal, EmptyScheduleDrawsTheStartAndPrintsTheStartValue) {
   // A negative length is an empty schedule too.
   host.clear();
   ScriptedSource start({0, 0, 0, 0, 0});
-  anneal(m.model, nullptr, nullptr, -2, start);
+  anneal(m.model, nullptr, nullptr, -2, start, host);
   EXPECT_EQ(host.printed(), "energy found: " + kLargestPrinted + "\n");
 }
 
@@ -152,11 +151,10 @@ TEST(Anneal, StageWithoutStepsEvaluatesTheStart) {
   TestModel m(testing::gridNeighbours(3, 2), {2, 2, 3, 2, 2, 2}, 0.7);
   m.varyPotentials();
   RecordingHostServices host;
-  ScopedHostServices scope(host);
   const double temp[] = {2.0};
   const std::int32_t burning_time[] = {0};
   ScriptedSource script({0, 32767, 32767, 0, 32767, 0});
-  const AnnealResult result = anneal(m.model, temp, burning_time, 1, script);
+  const AnnealResult result = anneal(m.model, temp, burning_time, 1, script, host);
   EXPECT_EQ(script.draws(), 6u);
   const Labelling start = {0, 1, 1, 0, 1, 0};
   EXPECT_EQ(result.best, start);
@@ -169,12 +167,12 @@ TEST(Anneal, StageWithoutStepsEvaluatesTheStart) {
 
 TEST(Anneal, TemperatureBelowTheFloorWarnsForThatStage) {
   TestModel m(testing::pathNeighbours(4), {2, 2, 2, 2});
-  RecordingHostServices host;
-  ScopedHostServices scope(host);
+  // The model warns through its own services; the run is given the same.
+  RecordingHostServices& host = m.host;
   const double temp[] = {1.0, 0.001, 0.5, 0.0};
   const std::int32_t burning_time[] = {5, 5, 5, 5};
   LcgSource source;
-  anneal(m.model, temp, burning_time, 4, source);
+  anneal(m.model, temp, burning_time, 4, source, host);
   EXPECT_EQ(host.warnings(),
             (std::vector<std::string>{kTemperatureClampWarning, kTemperatureClampWarning}));
   EXPECT_EQ(m.model.temperature, kMinTemperature);
@@ -183,13 +181,12 @@ TEST(Anneal, TemperatureBelowTheFloorWarnsForThatStage) {
 TEST(Anneal, ModelWithoutNodesTakesNoDraws) {
   TestModel m({}, {});
   RecordingHostServices host;
-  ScopedHostServices scope(host);
   const double temp[] = {1.0, 0.5};
   for (const std::int32_t steps : {0, -3, 10}) {
     host.clear();
     const std::int32_t burning_time[] = {steps, steps};
     ScriptedSource counter;
-    const AnnealResult result = anneal(m.model, temp, burning_time, 2, counter);
+    const AnnealResult result = anneal(m.model, temp, burning_time, 2, counter, host);
     EXPECT_EQ(counter.draws(), 0u) << steps;
     EXPECT_TRUE(result.best.empty()) << steps;
     EXPECT_EQ(result.min_energy, 0.0) << steps;
@@ -200,11 +197,10 @@ TEST(Anneal, ModelWithoutNodesTakesNoDraws) {
 TEST(Anneal, DrawsAreTheStartThenThreePerStep) {
   TestModel m(testing::gridNeighbours(4, 4), std::vector<std::int32_t>(16, 3));
   SilentHostServices host;
-  ScopedHostServices scope(host);
   const double temp[] = {2.0, 1.0, 0.5, 0.1};
   const std::int32_t burning_time[] = {100, 0, -5, 37};
   ScriptedSource counter;
-  anneal(m.model, temp, burning_time, 4, counter);
+  anneal(m.model, temp, burning_time, 4, counter, host);
   EXPECT_EQ(counter.draws(), 16u + 3u * 137u);
 }
 
@@ -224,10 +220,9 @@ TEST(Anneal, ReachesTheExactMinimumOfASmallGrid) {
   for (double t = 3.0; t > 0.05; t *= 0.8) temp.push_back(t);
   const std::vector<std::int32_t> burning_time(temp.size(), 300);
   SilentHostServices host;
-  ScopedHostServices scope(host);
   LcgSource source;
   const AnnealResult result = anneal(m.model, temp.data(), burning_time.data(),
-                                     static_cast<std::int32_t>(temp.size()), source);
+                                     static_cast<std::int32_t>(temp.size()), source, host);
   EXPECT_NEAR(result.min_energy, exact, 1e-9);
   EXPECT_NEAR(m.model.energy(result.best), exact, 1e-9);
 }
@@ -252,8 +247,7 @@ TEST(Anneal, AsksForAnInterruptBetweenPiecesOfAStage) {
   ScriptedSource counted;
   AnnealResult result;
   {
-    ScopedHostServices scope(asked);
-    result = anneal(m.model, temp, burning_time, 2, counted);
+    result = anneal(m.model, temp, burning_time, 2, counted, asked);
   }
   // Four pieces in the first stage, one in the second.
   EXPECT_EQ(asked.interrupt_questions, pieces + 2);
@@ -263,9 +257,8 @@ TEST(Anneal, AsksForAnInterruptBetweenPiecesOfAStage) {
   SilentHostServices silent;
   ScriptedSource plain;
   {
-    ScopedHostServices scope(silent);
     m.model.setTemperature(1.0);
-    const AnnealResult again = anneal(m.model, temp, burning_time, 2, plain);
+    const AnnealResult again = anneal(m.model, temp, burning_time, 2, plain, silent);
     EXPECT_EQ(again.best, result.best);
     EXPECT_EQ(again.min_energy, result.min_energy);
     EXPECT_EQ(plain.next(), counted.next());
@@ -276,12 +269,36 @@ TEST(Anneal, AsksForAnInterruptBetweenPiecesOfAStage) {
   interrupting.interrupt_from_question = 2;
   ScriptedSource stopped;
   {
-    ScopedHostServices scope(interrupting);
     m.model.setTemperature(1.0);
-    EXPECT_THROW(anneal(m.model, temp, burning_time, 2, stopped), RunInterrupted);
+    EXPECT_THROW(anneal(m.model, temp, burning_time, 2, stopped, interrupting), RunInterrupted);
   }
   EXPECT_EQ(stopped.draws(), 64u + 3u * 2u * kStepsBetweenInterruptChecks);
   EXPECT_EQ(interrupting.printed(), "");
+}
+
+// A stage without steps still re-tempers and evaluates the whole model: the
+// run asks at the end of every stage, so that a schedule of many such stages
+// on a large model can be interrupted too.
+TEST(Anneal, AsksForAnInterruptAtTheEndOfEveryStage) {
+  TestModel m(testing::gridNeighbours(4, 4), std::vector<std::int32_t>(16, 2));
+  const double temp[] = {1.0, 2.0, 1.0, 2.0};
+  const std::int32_t burning_time[] = {0, 10, 0, -1};
+  RecordingHostServices asked;
+  ScriptedSource counted;
+  anneal(m.model, temp, burning_time, 4, counted, asked);
+  EXPECT_EQ(asked.interrupt_questions, 4);
+
+  // Interrupted at the end of the first stage, which took no steps: the
+  // other stages never run, and nothing is printed.
+  m.model.setTemperature(1.0);
+  RecordingHostServices interrupting;
+  interrupting.interrupt_from_question = 1;
+  ScriptedSource stopped;
+  EXPECT_THROW(anneal(m.model, temp, burning_time, 4, stopped, interrupting), RunInterrupted);
+  EXPECT_EQ(stopped.draws(), 16u);
+  EXPECT_EQ(interrupting.interrupt_questions, 1);
+  EXPECT_EQ(interrupting.printed(), "");
+  EXPECT_EQ(m.model.temperature, 1.0);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "mex/testhost/testhost.h"
+#include "tests/testhost/testhost.h"
 
 namespace gateway_cases {
 

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "common/random_source.h"
-#include "mex/gateway.h"
-#include "mex/gateway_intake.h"
-#include "mex/host_call.h"
+#include "hosts/mex/mex_gateway.h"
+#include "gateway/gateway.h"
+#include "gateway/host_call.h"
 #include "tests/gateway_cases.h"
-#include "mex/testhost/testhost.h"
+#include "tests/testhost/testhost.h"
 #include "run/anneal.h"
 #include "recording_host_services.h"
 #include "scripted_source.h"

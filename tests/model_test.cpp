@@ -21,7 +21,7 @@ using Rows = std::vector<std::vector<std::int32_t>>;
 struct Fixture {
   Fixture(const Rows& neighbours, const std::vector<std::vector<double>>& potentials,
           const std::vector<std::vector<double>>& weights)
-      : adj(AdjacencyList::fromRows(neighbours)), model(&adj) {
+      : adj(AdjacencyList::fromRows(neighbours)), model(&adj, host) {
     for (std::int32_t i = 0; i < model.num_nodes; ++i)
       model.num_values[i] = static_cast<std::int32_t>(potentials[i].size());
     model.initLocal();
@@ -31,6 +31,7 @@ struct Fixture {
     for (std::int32_t i = 0; i < model.num_nodes; ++i)
       for (std::int32_t k = 0; k < adj[i].size(); ++k) model.lambda[i][k] = weights[i][k];
   }
+  RecordingHostServices host;  // the model's warnings
   AdjacencyList adj;
   PottsMRF model;
 };
@@ -85,12 +86,11 @@ double definedEnergy(const Rows& neighbours, const std::vector<std::vector<doubl
 class ModelTest : public ::testing::Test {
  protected:
   RecordingHostServices host;
-  ScopedHostServices scope{host};
 };
 
 TEST_F(ModelTest, FreshModelHasNoTablesAndUnitTemperature) {
   AdjacencyList adj = AdjacencyList::fromRows({{1}, {0}, {}});
-  PottsMRF model(&adj);
+  PottsMRF model(&adj, host);
   EXPECT_EQ(model.num_nodes, 3);
   EXPECT_EQ(model.num_values, (std::vector<std::int32_t>{0, 0, 0}));
   EXPECT_EQ(model.adj, &adj);
@@ -117,7 +117,7 @@ TEST_F(ModelTest, FreshModelHasNoTablesAndUnitTemperature) {
 
 TEST_F(ModelTest, EmptyGraphGivesEmptyModelWithZeroEnergy) {
   for (AdjacencyList adj : {AdjacencyList(), AdjacencyList::fromRows({})}) {
-    PottsMRF model(&adj);
+    PottsMRF model(&adj, host);
     EXPECT_EQ(model.num_nodes, 0);
     EXPECT_TRUE(model.num_values.empty());
     model.initLocal();
@@ -133,7 +133,7 @@ TEST_F(ModelTest, EmptyGraphGivesEmptyModelWithZeroEnergy) {
 
 TEST_F(ModelTest, TemperatureIsRefusedWithoutLocalPotentials) {
   AdjacencyList adj = AdjacencyList::fromRows({{}, {}});
-  PottsMRF model(&adj);
+  PottsMRF model(&adj, host);
   model.setTemperature(0.001);  // below the floor too: only the refusal is reported
   model.setTemperature(3.0);
   EXPECT_EQ(model.temperature, 1.0);
@@ -171,7 +171,7 @@ TEST_F(ModelTest, SetTemperatureClampsAndRescalesByOldOverNew) {
   for (const auto& c : cases) {
     SCOPED_TRACE("from " + std::to_string(c.from) + " to " + std::to_string(c.asked));
     AdjacencyList adj = AdjacencyList::fromRows({{}});
-    PottsMRF model(&adj);
+    PottsMRF model(&adj, host);
     model.num_values = {3};
     model.initLocal();
     for (std::int32_t v = 0; v < 3; ++v) model.local[0][v] = given[v];
@@ -207,7 +207,7 @@ TEST_F(ModelTest, NanTemperatureIsNotClampedAndCountsAsChange) {
   Fixture f = triangle();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   f.model.setTemperature(nan);
-  EXPECT_TRUE(host.warnings().empty());
+  EXPECT_TRUE(f.host.warnings().empty());
   EXPECT_TRUE(std::isnan(f.model.temperature));
   EXPECT_TRUE(std::isnan(f.model.local[0][0]));
   // From NaN back to a number is a change too.

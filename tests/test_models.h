@@ -8,19 +8,21 @@
 #include "common/random_source.h"
 #include "model/PottsMRF.h"
 #include "model/types.h"
+#include "recording_host_services.h"
 
 namespace potts {
 namespace testing {
 
 // A graph and a Potts model on it, filled as the front end fills one: label
 // counts, local potentials (all 1.0 unless set), one weight for every entry.
+// The model's warnings go to `host`.
 // Returned by value through guaranteed elision; neither copied nor moved,
 // since the model keeps a pointer to the graph.
 class TestModel {
  public:
   TestModel(const std::vector<std::vector<std::int32_t>>& neighbours,
             const std::vector<std::int32_t>& num_values, double weight = 1.0)
-      : adj(AdjacencyList::fromRows(neighbours)), model(&adj) {
+      : adj(AdjacencyList::fromRows(neighbours)), model(&adj, host) {
     model.num_values = num_values;
     model.initLocal();
     model.initLambda();
@@ -37,6 +39,7 @@ class TestModel {
         model.local[i][v] = 0.3 + static_cast<double>((i * 7 + v * 13) % 11) / 8.0;
   }
 
+  RecordingHostServices host;
   AdjacencyList adj;
   PottsMRF model;
 };

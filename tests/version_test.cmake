@@ -15,8 +15,8 @@ macro(fail text)
   math(EXPR failures "${failures} + 1")
 endmacro()
 
-# The help text: the first block of comment lines of mex/pottsAnneal.m.
-file(STRINGS ${POTTS_ROOT}/mex/pottsAnneal.m help_lines)
+# The help text: the first block of comment lines of hosts/pottsAnneal.m.
+file(STRINGS ${POTTS_ROOT}/hosts/pottsAnneal.m help_lines)
 set(last_help_line "")
 set(in_help FALSE)
 foreach(line IN LISTS help_lines)
@@ -28,7 +28,7 @@ foreach(line IN LISTS help_lines)
   endif()
 endforeach()
 if(NOT last_help_line STREQUAL "%   pottsAnneal ${POTTS_VERSION}")
-  fail("mex/pottsAnneal.m: the help text's last line is '${last_help_line}', not '%   pottsAnneal ${POTTS_VERSION}'")
+  fail("hosts/pottsAnneal.m: the help text's last line is '${last_help_line}', not '%   pottsAnneal ${POTTS_VERSION}'")
 endif()
 
 # NEWS: its first version heading.

@@ -23,20 +23,28 @@ out=build-package
 parts=("$@")
 [ ${#parts[@]} -gt 0 ] || parts=(octave win64)
 
-# The folders build.m compiles the core from, so that the package's sources
-# are the in-repository build's.
-core_dirs=$(sed -n "s/^core = {\(.*\)};.*/\1/p" build.m | tr -d "'," )
-if [ -z "$core_dirs" ]; then
-  echo "package.sh: no core = {...}; line in build.m" >&2
+# The module's files of the parts an Octave build uses, from the list every
+# build reads (sources.list): the package's sources are the in-repository
+# build's.
+module_files() {
+  awk -v parts=" $* " '$1 !~ /^#/ && NF >= 2 && index(parts, " " $1 " ") { print $2 }' sources.list
+}
+help_file=$(module_files help)
+if [ -z "$help_file" ]; then
+  echo "package.sh: sources.list names no help file" >&2
   exit 1
 fi
 
-# The functions a user calls, into folder $1: the helpers and the demo
-# renamed to pottsAnnealDemo (a copy of examples/denoise_demo.m under the
-# package's own function name). The module's help file goes beside the
-# module.
+# The functions a user calls, into folder $1: the helpers (with the private
+# functions they share, where there are any) and the demo renamed to
+# pottsAnnealDemo (a copy of examples/denoise_demo.m under the package's own
+# function name). The module's help file goes beside the module.
 stage_functions() {
   cp matlab/*.m "$1/"
+  if [ -d matlab/private ]; then
+    mkdir -p "$1/private"
+    cp matlab/private/*.m "$1/private/"
+  fi
   sed -e 's/denoise_demo/pottsAnnealDemo/g' -e 's/DENOISE_DEMO/POTTSANNEALDEMO/g' \
     examples/denoise_demo.m >"$1/pottsAnnealDemo.m"
 }
@@ -61,7 +69,7 @@ make_octave_package() {
   local name="pottsanneal-$version"
   local stage="$out/octave/$name"
   rm -rf "$out/octave"
-  mkdir -p "$stage/inst" "$stage/src/mex" "$stage/src/help"
+  mkdir -p "$stage/inst" "$stage/src"
   sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date_iso/" \
     packaging/octave/DESCRIPTION.in >"$stage/DESCRIPTION"
   cp LICENSE "$stage/COPYING"
@@ -80,13 +88,12 @@ make_octave_package() {
     echo " pottsAnnealDemo"
   } >"$stage/INDEX"
 
-  local dir
-  for dir in $core_dirs; do
-    mkdir -p "$stage/src/$dir"
-    cp "$dir"/*.cpp "$dir"/*.h "$stage/src/$dir/"
+  local file
+  for file in $(module_files core gateway mex octave oct help help-generator); do
+    mkdir -p "$stage/src/$(dirname "$file")"
+    cp "$file" "$stage/src/$file"
   done
-  cp mex/*.cpp mex/*.h "$stage/src/mex/"
-  cp mex/pottsAnneal.m "$stage/src/help/"
+  cp sources.list "$stage/src/"
   cp packaging/octave/Makefile "$stage/src/Makefile"
 
   tar --sort=name --mtime="@$stamp" --owner=0 --group=0 --numeric-owner \
@@ -100,7 +107,7 @@ make_win64_folder() {
   local stage="$out/win64/pottsanneal"
   rm -rf "$out/win64"
   mkdir -p "$stage"
-  cp build-windows/mingw/pottsAnneal.mexw64 mex/pottsAnneal.m "$stage/"
+  cp build-windows/mingw/pottsAnneal.mexw64 "$help_file" "$stage/"
   stage_functions "$stage"
   cp README.md LICENSE "$stage/"
 

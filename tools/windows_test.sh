@@ -21,7 +21,7 @@ bash tools/install_deps.sh build-essential cmake g++-mingw-w64-x86-64 mingw-w64-
 out=build-windows
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S mex/windows -B "$out/mingw" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
+cmake -S packaging/windows -B "$out/mingw" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
 cmake --build "$out/mingw" -j "$jobs"
 echo "built $out/mingw/pottsAnneal.mexw64"
 [ "${1:-}" = --build-only ] && exit 0

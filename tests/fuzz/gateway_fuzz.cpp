@@ -16,7 +16,7 @@
 #include <limits>
 #include <vector>
 
-#include "mex/testhost/testhost.h"
+#include "tests/testhost/testhost.h"
 
 namespace {
 

@@ -13,9 +13,16 @@ prints a marker. Checks, for several interrupted calls in a row:
     line was skipped, with no error printed;
   - the resident set does not grow over the interrupted calls (everything a
     call built was released);
-then that a normal call works and gives the recorded result. Prints one line
-per interrupted call with the time from the signal to the marker, one line
-per failed check, and exits with 1 on any.
+then that signals Octave handles other than SIGINT (a child started with
+system(..., 'async') ending, a SIGCHLD) leave a call running to its end, with
+its result assigned and the rest of the command line run; that SIGINT during
+a schedule of many stages without steps on a 10^6-node grid (every stage end
+re-tempers and evaluates the whole model) brings the prompt back within a
+second (for the .mex, a second more than a whole call's overhead, the
+conversion and release of Octave's copies of the arguments); and that a
+normal call works and gives the recorded result. Prints one line per
+interrupted call with the time from the signal to the marker, one line per
+failed check, and exits with 1 on any.
 """
 import os
 import queue
@@ -34,6 +41,10 @@ CALL_RUNNING_BEFORE_SIGNAL = 1.0
 # time, some 48 MB over the later half of the calls.
 RSS_GROWTH_ALLOWED_KB = 4096
 START_TIMEOUT = 60.0
+# Steps of the call that other signals must not end: a few seconds of work.
+OTHER_SIGNALS_STEPS = 100000000
+OTHER_SIGNALS_TIMEOUT = 120.0
+STAGE_INTERRUPTS = 2
 
 failures = []
 
@@ -184,6 +195,11 @@ def run(octave, module_dir, kind, root):
     print("SIGINT to marker: max %.3f s, mean %.3f s over %d calls"
           % (max(latencies), sum(latencies) / len(latencies), len(latencies)), flush=True)
 
+    if not other_signals_leave_the_call_running(octave):
+        return 1
+    if not stage_ends_ask_for_the_interrupt(octave, kind):
+        return 1
+
     # The host is usable: a call now works, and after `clear` gives the
     # recorded row of a fresh module.
     octave.send("exist('best', 'var'), [a, l, c, t, b] = ringProblem(); "
@@ -209,6 +225,72 @@ def run(octave, module_dir, kind, root):
         return 1
     print("%s: all checks passed" % name)
     return 0
+
+
+def other_signals_leave_the_call_running(octave):
+    """A child started with system(..., 'async') ends 0.3 s into the call,
+    and a SIGCHLD comes a second later: the call runs to its end."""
+    octave.send("disp('OTHER'); fflush(stdout); system('sleep 0.3', false, 'async'); tic; "
+                "best = pottsAnneal(adjMat, lambda, local, 1, %d); "
+                "printf('SURVIVED %%d %%.2f\\n', numel(best), toc); fflush(stdout);"
+                % OTHER_SIGNALS_STEPS)
+    arrived, _ = octave.wait_for(r"^OTHER$", START_TIMEOUT)
+    check(arrived is not None, "the call under other signals did not start")
+    if arrived is None:
+        return False
+    time.sleep(1.3)
+    os.kill(octave.process.pid, signal.SIGCHLD)
+    arrived, before = octave.wait_for(r"^SURVIVED ", OTHER_SIGNALS_TIMEOUT)
+    check(arrived is not None,
+          "a child's end and a SIGCHLD ended the call without its result: %r" % before)
+    if arrived is None:
+        return False
+    words = octave.transcript[-1].split()
+    print("other signals: the call ran to its end, %s s" % words[2], flush=True)
+    check(words[1] == str(300 * 300), "other signals: the result has %s labels" % words[1])
+    check(not any("error" in line for line in before), "other signals: Octave printed %r" % before)
+    return True
+
+
+def stage_ends_ask_for_the_interrupt(octave, kind):
+    """SIGINT during 400 stages without steps on a 1000 x 1000 grid."""
+    octave.send("[adjBig, lambdaBig] = pottsGrid([1000 1000]); "
+                "localBig = num2cell(0.05 + 0.95 * rand(2, 1e6), 1); "
+                "tic; evalc('pottsAnneal(adjBig, lambdaBig, localBig, zeros(1, 0), zeros(1, 0));'); "
+                "printf('OVERHEAD %.3f\\n', toc); fflush(stdout);")
+    arrived, before = octave.wait_for(r"^OVERHEAD ", 4 * START_TIMEOUT)
+    check(arrived is not None, "the 10^6-node problem was not built: %r" % before)
+    if arrived is None:
+        return False
+    overhead = float(octave.transcript[-1].split()[1])
+    deadline = MARKER_DEADLINE + (overhead if kind == "mex" else 0.0)
+    print("a call without stages on the 10^6-node grid takes %.3f s" % overhead, flush=True)
+    for k in range(1, STAGE_INTERRUPTS + 1):
+        octave.send("disp('STAGES %d'); fflush(stdout); "
+                    "best = pottsAnneal(adjBig, lambdaBig, localBig, repmat([1 2], 1, 200), "
+                    "zeros(1, 400)); disp('NOT SKIPPED %d')" % (k, k))
+        arrived, _ = octave.wait_for(r"^STAGES %d$" % k, START_TIMEOUT)
+        check(arrived is not None, "stage call %d did not start" % k)
+        if arrived is None:
+            return False
+        # Into the stages: past the intake, which the .mex's copies make long.
+        time.sleep(overhead + CALL_RUNNING_BEFORE_SIGNAL)
+        signalled = time.monotonic()
+        os.kill(octave.process.pid, signal.SIGINT)
+        octave.send("disp('STAGE MARKER %d'); fflush(stdout);" % k)
+        arrived, before = octave.wait_for(r"STAGE MARKER %d$" % k, 60.0)
+        check(arrived is not None, "stage interrupt %d: no marker within 60 s" % k)
+        if arrived is None:
+            return False
+        latency = arrived - signalled
+        print("stage interrupt %d: the marker came %.3f s after SIGINT" % (k, latency), flush=True)
+        check(latency <= deadline,
+              "stage interrupt %d: the marker came %.3f s after SIGINT, more than %.3f s"
+              % (k, latency, deadline))
+        check(not any("NOT SKIPPED" in line for line in before),
+              "stage interrupt %d: the rest of the command line ran" % k)
+    octave.send("clear adjBig lambdaBig localBig best")
+    return True
 
 
 if __name__ == "__main__":

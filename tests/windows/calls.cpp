@@ -43,7 +43,7 @@
 #include <utility>
 #include <vector>
 
-#include "mex/testhost/testhost.h"
+#include "tests/testhost/testhost.h"
 #include "tests/gateway_cases.h"
 #include "tests/windows/module_loader.h"
 

@@ -13,7 +13,7 @@
 #include <windows.h>
 #endif
 
-#include "mex/testhost/testhost.h"
+#include "tests/testhost/testhost.h"
 
 namespace testhost {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/random_source.h"
-#include "mex/testhost/testhost.h"
+#include "tests/testhost/testhost.h"
 #include "tests/windows/module_loader.h"
 
 namespace {

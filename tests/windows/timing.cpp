@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "mex/testhost/testhost.h"
+#include "tests/testhost/testhost.h"
 #include "tests/windows/module_loader.h"
 
 namespace {

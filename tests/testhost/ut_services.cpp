@@ -1,8 +1,8 @@
 // The stand-in's interrupt flag: utIsInterruptPending of MATLAB's libut,
 // saying yes from a question the test chooses. On Windows this file alone
 // is the stand-in libut.dll.
-#include "mex/libut.h"
-#include "mex/testhost/testhost.h"
+#include "hosts/mex/libut.h"
+#include "tests/testhost/testhost.h"
 
 namespace testhost {
 

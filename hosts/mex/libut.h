@@ -2,8 +2,8 @@
  * user has pressed Ctrl-C since the current command began. MATLAB's own
  * headers do not declare it; the module declares it as libut exports it.
  * On Windows the module imports it from libut.dll through the import
- * library of mex/windows/libut.def; a stand-in that provides it as a DLL
- * (mex/testhost) defines POTTS_UT_HOST_EXPORTS. */
+ * library of packaging/windows/libut.def; a stand-in that provides it as a DLL
+ * (tests/testhost) defines POTTS_UT_HOST_EXPORTS. */
 #ifndef POTTS_LIBUT_H
 #define POTTS_LIBUT_H
 

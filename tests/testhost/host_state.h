@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "mex/testhost/testhost.h"
+#include "tests/testhost/testhost.h"
 
 struct mxArray_tag {
   mxClassID class_id = mxUNKNOWN_CLASS;

@@ -2,7 +2,7 @@
 // Octave's values: the caller's cell arrays, their cells and numeric arrays
 // are read where they are, without the copies that Octave's MEX interface
 // makes of every cell. The gateway is the same as the .mex's
-// (mex/gateway_intake.h); this file is its adapter for octave_value, the
+// (gateway/gateway.h); this file is its adapter for octave_value, the
 // host services over Octave's warning, output and interrupt flag, and the
 // DEFUN_DLD entry point.
 //
@@ -26,7 +26,6 @@
 #include <octave/ov-uint32.h>
 #include <octave/ov-uint64.h>
 #include <octave/ov-uint8.h>
-#include <octave/quit.h>
 
 #include <cstdint>
 #include <cstring>
@@ -34,10 +33,11 @@
 
 #include "common/host_services.h"
 #include "common/random_source.h"
-#include "mex/gateway_intake.h"
-#include "mex/host_call.h"
-#include "pottsAnneal_help.h"  // generated from mex/pottsAnneal.m
+#include "gateway/gateway.h"
+#include "gateway/host_call.h"
+#include "hosts/octave/octave_interrupt.h"
 #include "model/types.h"
+#include "pottsAnneal_help.h"  // generated from hosts/pottsAnneal.m
 
 namespace {
 
@@ -186,8 +186,7 @@ class OctaveHostServices final : public potts::HostServices {
   void print(const char* text) override {
     callHost([text] { octave_stdout << text; });
   }
-  // Set by Octave's SIGINT handler; octave_quit() clears it when it acts.
-  bool interruptRequested() override { return octave_signal_caught != 0; }
+  bool interruptRequested() override { return potts::octave_host::userInterrupted(); }
 };
 
 // As mexErrMsgTxt raises it: the function's name before the text, and a
@@ -214,12 +213,7 @@ DEFUN_DLD(pottsAnneal, args, nargout, kPottsAnnealHelp) {
   switch (outcome.end) {
     case potts::gateway::CallEnd::kCompleted: return host.outputs();
     case potts::gateway::CallEnd::kHostEnded: std::rethrow_exception(outcome.host_exception);
-    case potts::gateway::CallEnd::kInterrupted:
-      // Everything is released: end as an interrupted command ends, for
-      // the signal still pending (or, should it have been handled
-      // meanwhile, in the same way all the same).
-      octave_quit();
-      throw octave::interrupt_exception();
+    case potts::gateway::CallEnd::kInterrupted: potts::octave_host::endInterruptedCall();
     case potts::gateway::CallEnd::kArgumentError: break;
   }
   raiseError(potts::gateway::message());

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "mex/testhost/host_state.h"
+#include "tests/testhost/host_state.h"
 
 namespace testhost {
 

@@ -1,14 +1,14 @@
-#include "mex/mex_host_services.h"
+#include "hosts/mex/mex_host_services.h"
 
 #include "mex.h"
 
 // Octave's mex.h defines HAVE_OCTAVE; MATLAB's and the project's own
-// (mex/include) do not. MATLAB's interrupt flag is libut's.
+// (hosts/mex/include) do not. MATLAB's interrupt flag is libut's.
 #if defined(HAVE_OCTAVE)
-#include <octave/quit.h>
+#include "hosts/octave/octave_interrupt.h"
 #else
-#include "mex/gateway_intake.h"
-#include "mex/libut.h"
+#include "gateway/gateway.h"
+#include "hosts/mex/libut.h"
 #endif
 
 namespace potts {
@@ -24,16 +24,9 @@ void MexHostServices::print(const char* text) {
 
 #if defined(HAVE_OCTAVE)
 
-// Set by Octave's SIGINT handler; octave_quit() clears it when it acts on it.
-bool MexHostServices::interruptRequested() { return octave_signal_caught != 0; }
+bool MexHostServices::interruptRequested() { return octave_host::userInterrupted(); }
 
-void endInterruptedCall() {
-  // octave_quit() throws Octave's interrupt exception for the signal still
-  // pending; should the signal have been handled meanwhile, the call ends
-  // in the same way all the same.
-  octave_quit();
-  throw octave::interrupt_exception();
-}
+void endInterruptedCall() { octave_host::endInterruptedCall(); }
 
 #else
 

@@ -4,7 +4,7 @@
  * MATLAB's.
  *
  * Two builds use it:
- *   - the project's in-process host (mex/testhost), which implements exactly
+ *   - the project's in-process host (tests/testhost), which implements exactly
  *     these functions for tests and fuzzing: 64-bit sizes and indices, plain
  *     names, as Octave has them;
  *   - with MX_COMPAT_32 defined (what `mex -compatibleArrayDims` defines), a

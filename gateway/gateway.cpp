@@ -1,4 +1,4 @@
-#include "mex/gateway_intake.h"
+#include "gateway/gateway.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-// The stand-in's arrays: the mx functions of mex/include/mex.h and the
+// The stand-in's arrays: the mx functions of hosts/mex/include/mex.h and the
 // builders of testhost.h.
 #include <cmath>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <utility>
 
-#include "mex/testhost/host_state.h"
+#include "tests/testhost/host_state.h"
 
 namespace testhost {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "common/host_services.h"
-#include "mex/host_call.h"
+#include "gateway/host_call.h"
 
 namespace potts {
 

@@ -1,5 +1,5 @@
 // An in-process stand-in for the MATLAB/Octave host, for tests and fuzzing:
-// it implements the mx and mex functions of mex/include/mex.h, builds the
+// it implements the mx and mex functions of hosts/mex/include/mex.h, builds the
 // argument arrays a test needs (numeric arrays of every class, cells with
 // unset elements, sparse, complex, logical, char, struct, function handle),
 // and calls a gateway the way the host does:

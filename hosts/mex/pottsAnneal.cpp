@@ -4,7 +4,7 @@
 //   [best, min_energy] = pottsAnneal(...)
 //
 // The gateway itself (checks, messages, conversions, the run) is written
-// once over a host-array adapter (mex/gateway_intake.h); this file is its
+// once over a host-array adapter (gateway/gateway.h); this file is its
 // adapter for MEX arrays, and mexFunction. The same source builds the
 // module for Octave (against Octave's mex.h), for MATLAB and Windows (the
 // 32-bit-index interface, MX_COMPAT_32) and the in-process test host.
@@ -18,9 +18,9 @@
 #include <exception>
 
 #include "common/random_source.h"
-#include "mex/gateway.h"
-#include "mex/gateway_intake.h"
-#include "mex/mex_host_services.h"
+#include "hosts/mex/mex_gateway.h"
+#include "gateway/gateway.h"
+#include "hosts/mex/mex_host_services.h"
 #include "model/types.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // checks in their documented order, their messages, the conversions into
 // the core's structures, the run and the outputs. It reaches the host's
 // arrays only through a small adapter ("a host array"), of which there are
-// two: MEX arrays (mex/pottsAnneal.cpp: Octave's .mex, MATLAB, the Windows
-// module, the in-process test host) and Octave's own values
-// (mex/pottsAnneal_octave.cpp: the .oct module).
+// two: MEX arrays (hosts/mex/pottsAnneal.cpp: Octave's .mex, MATLAB, the
+// Windows module, the in-process test host) and Octave's own values
+// (hosts/octave/pottsAnneal_octave.cpp: the .oct module).
 //
 // An adapter `Host` is a class with
 //
@@ -20,7 +20,7 @@
 // `Numbers` may own a converted copy of the data (an Octave range has no
 // data of its own); it lives while the values are read. Everything the
 // adapter calls of the host that may throw the host's own exception goes
-// through callHost (mex/host_call.h).
+// through callHost (gateway/host_call.h).
 //
 //   potts::gateway::CallOutcome outcome = potts::gateway::runGateway(host, services, source);
 //   switch (outcome.end) { ... }   // the entry point ends the call its host's way
@@ -42,7 +42,7 @@
 
 #include "common/host_services.h"
 #include "common/random_source.h"
-#include "mex/host_call.h"
+#include "gateway/host_call.h"
 #include "model/PottsMRF.h"
 #include "model/types.h"
 #include "run/anneal.h"
@@ -122,13 +122,14 @@ struct NumberData {
   const void* data = nullptr;
 };
 
-// ---- Failures (mex/gateway_intake.cpp).
+// ---- Failures (gateway/gateway.cpp).
 
 // Long enough for every message above with its numbers filled in.
 constexpr std::size_t kMessageCapacity = 512;
 
-// An argument error on its way to the error funnel. Holds its text itself so
-// that throwing it allocates nothing.
+// An argument error on its way to the error funnel. Holds its text itself,
+// so that the message needs no allocation of its own and outlives nothing
+// of the call (the run-time still allocates the exception object).
 struct ArgumentError {
   char text[kMessageCapacity];
 };
@@ -278,11 +279,12 @@ void readLocal(const Host& host, typename Host::Array local, MRF& model) {
 // One weight per adjacency entry, unchanged, or 1.0 everywhere (with a
 // warning) when the argument is not a 1 x num_nodes cell array.
 template <class Host>
-void readLambda(const Host& host, typename Host::Array lambda, PottsMRF& model) {
+void readLambda(const Host& host, typename Host::Array lambda, PottsMRF& model,
+                HostServices& services) {
   model.initLambda();
   const Shape whole = host.shape(lambda);
   if (!whole.isRow() || !hasColumns(whole, model.num_nodes) || !host.isCell(lambda)) {
-    hostServices().warning(kLambdaDefaultWarning);
+    services.warning(kLambdaDefaultWarning);
     double* weight = model.lambda.data();
     for (std::size_t n = 0; n < model.lambda.numEntries(); ++n) weight[n] = 1.0;
     return;
@@ -338,22 +340,22 @@ std::vector<std::int32_t> readBurningTime(const Host& host, typename Host::Array
 
 // The whole call, in reading order. Throws ArgumentError on a bad argument.
 template <class Host>
-void runCall(Host& host, RandomSource& source) {
+void runCall(Host& host, HostServices& services, RandomSource& source) {
   if (host.inputCount() != kInputCount) fail(kWrongInputCount);
   if (host.outputCount() > kMaxOutputs) fail(kTooManyOutputs);
 
   AdjacencyList adj;
   readAdjMat(host, host.input(kAdjMatInput), adj);
-  PottsMRF model(&adj);
+  PottsMRF model(&adj, services);
   readLocal(host, host.input(kLocalInput), model);
-  readLambda(host, host.input(kLambdaInput), model);
+  readLambda(host, host.input(kLambdaInput), model, services);
   const std::vector<double> temp = readTemp(host, host.input(kTempInput));
   const std::int32_t schedule_length = static_cast<std::int32_t>(temp.size());
   const std::vector<std::int32_t> burning_time =
       readBurningTime(host, host.input(kBurningTimeInput), schedule_length);
 
   const AnnealResult result =
-      anneal(model, temp.data(), burning_time.data(), schedule_length, source);
+      anneal(model, temp.data(), burning_time.data(), schedule_length, source, services);
   if (result.best.size() != static_cast<std::size_t>(model.num_nodes))
     throw std::logic_error("the annealing run returned a labelling of the wrong length");
 
@@ -370,8 +372,7 @@ CallOutcome runGateway(Host& host, HostServices& services, RandomSource& source)
   outcome.end = CallEnd::kArgumentError;
   keepMessage("");
   try {
-    ScopedHostServices installed(services);
-    runCall(host, source);
+    runCall(host, services, source);
     outcome.end = CallEnd::kCompleted;
   } catch (const HostEndedCall& ended) {
     // A foreign run-time's exception may arrive as an empty pointer; the

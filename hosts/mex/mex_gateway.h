@@ -1,7 +1,7 @@
 // The MEX gateway of pottsAnneal with the random source handed in: the
 // host's entry point (mexFunction) passes the module's own generator, tests
 // a source of their own. (The checks and conversions themselves are the
-// host-independent ones of mex/gateway_intake.h.)
+// host-independent ones of gateway/gateway.h.)
 #pragma once
 
 #include "common/random_source.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "mex/testhost/host_state.h"
+#include "tests/testhost/host_state.h"
 
 namespace testhost {
 
