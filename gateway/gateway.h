@@ -211,6 +211,14 @@ void readNumbers(const Host& host, typename Host::Array array, std::size_t count
   failAt(kNotRealNumbers, source);
 }
 
+// An argument's room is made only once its class is known to pass: a sparse
+// array of a billion elements costs the caller almost nothing, and its copy
+// here gigabytes.
+template <class Host>
+void checkClass(const Host& host, typename Host::Array array, std::size_t count, Source source) {
+  if (count > 0 && host.numbers(array).type == NumberType::kNone) failAt(kNotRealNumbers, source);
+}
+
 // num_nodes and node i's neighbours, 0-based: every value truncated toward
 // zero, then decreased by 1.
 template <class Host>
@@ -228,10 +236,7 @@ void readAdjMat(const Host& host, typename Host::Array adjMat, AdjacencyList& ad
     const Shape shape = host.shape(cell);
     if (!shape.isRow()) fail(kAdjMatCellNotRow);
     const std::int32_t count = toCount(shape.cols, {"adjMat", i});
-    // Its class before its room: a sparse row of a billion columns costs the
-    // caller almost nothing, and its row here gigabytes.
-    if (count > 0 && host.numbers(cell).type == NumberType::kNone)
-      failAt(kNotRealNumbers, {"adjMat", i});
+    checkClass(host, cell, static_cast<std::size_t>(count), {"adjMat", i});
     const std::size_t start = neighbours.size();
     neighbours.resize(start + static_cast<std::size_t>(count));
     std::int32_t* row = neighbours.data() + start;
@@ -248,8 +253,18 @@ void readAdjMat(const Host& host, typename Host::Array adjMat, AdjacencyList& ad
                       std::move(neighbours));
 }
 
+// A potential: 0 (a forbidden label) and +Inf are meaningful; a NaN or a
+// negative number has no logarithm.
+inline void checkPotential(double value, std::int32_t i, std::int32_t v) {
+  if (!(value >= 0.0)) failf(kBadPotential, i + 1, v + 1);
+}
+
 // num_values(i) = the row count of cell i; the potentials unchanged. Every
-// cell's shape is tested before any value is read.
+// cell's shape is tested before anything else; then, cell by cell, its
+// count, its class and its values. The table is made only once every cell
+// has passed the count and class checks; where one fails, the values of the
+// cells before it are checked first, so that the first failure in that
+// order decides, as it would if each cell were read in turn.
 template <class Host>
 void readLocal(const Host& host, typename Host::Array local, MRF& model) {
   const Shape whole = host.shape(local);
@@ -260,17 +275,26 @@ void readLocal(const Host& host, typename Host::Array local, MRF& model) {
     if (!shape.isColumn()) fail(kLocalCellNotColumn);
     model.num_values[static_cast<std::size_t>(i)] = toCount(shape.rows, {"local", i});
   }
+  const auto count = [&](std::int32_t i) {
+    return static_cast<std::size_t>(model.num_values[static_cast<std::size_t>(i)]);
+  };
+  for (std::int32_t i = 0; i < model.num_nodes; ++i) {
+    // A node without values has no label the sampler could give it.
+    const bool no_values = count(i) == 0;
+    if (no_values || host.numbers(host.cell(local, i)).type == NumberType::kNone) {
+      for (std::int32_t before = 0; before < i; ++before)
+        readNumbers(host, host.cell(local, before), count(before), {"local", before},
+                    [&](std::int32_t v, double value) { checkPotential(value, before, v); });
+      if (no_values) failf(kNoValues, i + 1);
+      failAt(kNotRealNumbers, {"local", i});
+    }
+  }
   model.initLocal();
   for (std::int32_t i = 0; i < model.num_nodes; ++i) {
-    const std::int32_t count = model.num_values[static_cast<std::size_t>(i)];
-    // A node without values has no label the sampler could give it.
-    if (count == 0) failf(kNoValues, i + 1);
     const auto potentials = model.local[i];
-    readNumbers(host, host.cell(local, i), static_cast<std::size_t>(count), {"local", i},
+    readNumbers(host, host.cell(local, i), count(i), {"local", i},
                 [&](std::int32_t v, double value) {
-                  // 0 (a forbidden label) and +Inf are meaningful; a NaN or a
-                  // negative number has no logarithm.
-                  if (!(value >= 0.0)) failf(kBadPotential, i + 1, v + 1);
+                  checkPotential(value, i, v);
                   potentials[v] = value;
                 });
   }
@@ -310,6 +334,7 @@ std::vector<double> readTemp(const Host& host, typename Host::Array temp) {
   const Shape shape = host.shape(temp);
   if (!shape.isRow()) fail(kTempNotRow);
   const std::int32_t length = toCount(shape.cols, {"temp", kWholeArgument});
+  checkClass(host, temp, static_cast<std::size_t>(length), {"temp", kWholeArgument});
   std::vector<double> temperatures(static_cast<std::size_t>(length));
   readNumbers(host, temp, temperatures.size(), {"temp", kWholeArgument},
               [&](std::int32_t j, double value) {
@@ -328,6 +353,7 @@ std::vector<std::int32_t> readBurningTime(const Host& host, typename Host::Array
   constexpr double kMinInt32 = -2147483648.0;
   const Shape shape = host.shape(burning_time);
   if (!shape.isRow() || !hasColumns(shape, length)) fail(kBurningTimeNotRow);
+  checkClass(host, burning_time, static_cast<std::size_t>(length), {"burning_time", kWholeArgument});
   std::vector<std::int32_t> counts(static_cast<std::size_t>(length));
   readNumbers(host, burning_time, counts.size(), {"burning_time", kWholeArgument},
               [&](std::int32_t j, double value) {

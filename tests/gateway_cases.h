@@ -279,6 +279,24 @@ inline std::vector<ArgumentCase> argumentCases() {
          a.local = rowCell(cells(columnVector({-1, 1}), columnVector({1, 1}), columnVector({1, 1})));
          a.lambda = rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1})));
        }, "local{1}(1) must be a potential >= 0, not NaN or negative", 1},
+      // local's cells are checked, cell by cell, for their count, class and
+      // values before the table is made: the first failure in that order.
+      {"local value before a later cell's class", [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, kNaN}), testhost::sparseDoubles(2, 1, {}),
+                                 columnVector({1, 1})));
+       }, "local{1}(2) must be a potential >= 0, not NaN or negative", 1},
+      {"local value before a later cell without rows", [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 1}), columnVector({-2, 1}),
+                                 testhost::doubles({0, 1}, {})));
+       }, "local{2}(1) must be a potential >= 0, not NaN or negative", 1},
+      {"local class before a later cell's values", [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 1}), testhost::sparseDoubles(2, 1, {}),
+                                 columnVector({kNaN, 1})));
+       }, notRealNumbers("local{2}"), 1},
+      {"local cell without rows before a later cell's class", [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 1}), testhost::doubles({0, 1}, {}),
+                                 testhost::sparseDoubles(2, 1, {})));
+       }, "local{2} must hold at least one potential", 1},
       {"bad temperature before a bad burning_time shape", [](Args& a) {
          a.temp = rowVector({kNaN});
          a.burning_time = rowVector({1, 2});

@@ -229,21 +229,39 @@ TEST(GatewayArguments, NumbersComeOnlyFromRealFullNumericArrays) {
   }
 }
 
-// Real full arrays of every numeric class are read by value: the result is
-// the same as with doubles, on the same random sequence.
-// A sparse neighbour list of 2^30 columns holds nothing; the gateway must
-// reject its class before it makes room for its entries.
-TEST(GatewayArguments, AHugeSparseNeighbourListIsRejectedBeforeItsRowIsMade) {
-  Args args = chain();
-  args.adjMat = rowCell(cells(rowVector({2}), testhost::sparseDoubles(1, mwSize{1} << 30, {}),
-                              rowVector({2})));
-  largest_allocation = 0;
-  const CallResult result = run(args);
-  ASSERT_TRUE(result.failed());
-  EXPECT_EQ(result.error, notRealNumbers("adjMat{2}"));
-  EXPECT_LT(largest_allocation, std::size_t{1} << 20);
+// A sparse array of a billion elements holds nothing and costs its caller
+// next to nothing; the gateway must reject its class before it makes room
+// for its values (a neighbour list, the local table, the temperatures).
+TEST(GatewayArguments, AHugeSparseArgumentIsRejectedBeforeItsRoomIsMade) {
+  const struct {
+    const char* name;
+    std::function<void(Args&)> change;
+    std::string error;
+  } cases[] = {
+      {"adjMat{2}", [](Args& a) {
+         a.adjMat = rowCell(cells(rowVector({2}), testhost::sparseDoubles(1, mwSize{1} << 30, {}),
+                                  rowVector({2})));
+       }, notRealNumbers("adjMat{2}")},
+      {"local{2}", [](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 2}), testhost::sparseDoubles(mwSize{1} << 26, 1, {}),
+                                 columnVector({1, 1})));
+       }, notRealNumbers("local{2}")},
+      {"temp", [](Args& a) { a.temp = testhost::sparseDoubles(1, mwSize{1} << 26, {}); },
+       notRealNumbers("temp")},
+  };
+  for (const auto& c : cases) {
+    Args args = chain();
+    c.change(args);
+    largest_allocation = 0;
+    const CallResult result = run(args);
+    ASSERT_TRUE(result.failed()) << c.name;
+    EXPECT_EQ(result.error, c.error) << c.name;
+    EXPECT_LT(largest_allocation, std::size_t{1} << 20) << c.name;
+  }
 }
 
+// Real full arrays of every numeric class are read by value: the result is
+// the same as with doubles, on the same random sequence.
 TEST(GatewayArguments, EveryNumericClassReadsAsDouble) {
   const mxClassID classes[] = {mxSINGLE_CLASS, mxINT8_CLASS,  mxUINT8_CLASS,  mxINT16_CLASS,
                                mxUINT16_CLASS, mxINT32_CLASS, mxUINT32_CLASS, mxINT64_CLASS,
