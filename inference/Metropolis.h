@@ -23,14 +23,17 @@
 // - it takes its values from the source in blocks, never more than the
 //   burn-in uses, so the nodes of coming steps are known and their data are
 //   prefetched a few steps ahead (runBlocks, prefetch_schedule.h);
-// - the node comes from a table from generator value to node, or from the
-//   running sums of node_probs, in place of the linear scan (NodeDraw);
+// - the node comes from NodeDraw (an estimate and a small table of its
+//   corrections, or the node of every generator value; past
+//   kSingleValueNodeDrawLimit nodes a formula on two values) in place of
+//   the linear scan;
 // - on a PottsMRF (a final class) the step runs on flat arrays without
-//   branches on the labels (pottsMove), and the pair factors
-//   exp(-(lambda / T)) are computed once per temperature: one for a uniform
-//   weight, else one per weight class or adjacency entry once the steps at
-//   that temperature repay the table (PairFactors). They are the doubles
-//   that pairPotential returns, so the moves are the same bit for bit.
+//   branches on the labels (pottsMove; step() too, with direct factors), and its
+//   pair factors exp(-(lambda / T)) come from PairFactors: one per
+//   temperature for a uniform weight, else one per weight class or
+//   adjacency entry once the steps at a temperature repay the table. They
+//   are the doubles that pairPotential returns, so the moves are the same
+//   bit for bit.
 //
 // The sampler assumes, like the model, that the graph and the weights do not
 // change while it exists; the temperature may change between burn-ins.
@@ -59,7 +62,7 @@ class Metropolis : public MonteCarlo {
 
   // burning_time steps; none when it is 0 or less.
   void burnIn() override;
-  // One step, its values drawn from the source one at a time.
+  // One step; it takes from the source its own values only, none ahead.
   void step() override;
 
   // The step written out plainly, with the node drawn by sampleIndex's

@@ -9,14 +9,15 @@
 // bit whichever is used:
 // - UniformFactor: every weight has the same bits; one exp per temperature;
 // - DirectFactors: the exp as the step asks, while the steps taken at this
-//   temperature have not yet reached a sweep (as many steps as nodes),
-//   which is what a table costs to fill;
+//   temperature fall short of kSweepsToRepayTable sweeps (a sweep: as many
+//   steps as nodes), which a table of factors takes to repay its cost;
 // - ClassFactors: one factor per distinct weight (weight class), read
 //   through a class number per entry, when the weights are few and the two
 //   tables take less memory than a factor per entry;
 // - EntryFactors: a factor per entry otherwise.
-// The classes are found once, on the first stage that builds a table; the
-// factors are computed afresh at every change of temperature.
+// The classes are found once, by the first stage that builds a table. At a
+// new temperature the stages start again with direct factors, and the
+// tables' factors are computed afresh once its steps repay them.
 //
 //   potts::PairFactors factors(model.lambda.data(), model.lambda.numEntries(), model.num_nodes);
 //   factors.forStage(model.temperature, steps, [&](const auto& f) {

@@ -4,8 +4,8 @@
 // from the source in blocks.
 //
 // Both make the moves of Metropolis::referenceStep with the same values, bit
-// for bit: the same proposal rows, the same products formed in the same
-// order, the same comparisons.
+// for bit: the same proposal rows, products and ratio (pottsMove says how
+// it gets them without branches).
 #pragma once
 
 #include <cstddef>
