@@ -28,6 +28,7 @@
 #include "inference/Metropolis.h"
 #include "inference/prefetch.h"
 #include "model/PottsMRF.h"
+#include "metropolis_test_peer.h"
 #include "recording_host_services.h"
 #include "run/anneal.h"
 
@@ -168,7 +169,7 @@ void stepBenchmark(benchmark::State& state, Prefetch prefetch, bool varied = fal
                               static_cast<std::int32_t>(state.range(1)), varied);
   LcgSource source;
   Metropolis sampler(&grid.model, randomStart(grid.model.num_nodes), source);
-  if (prefetch != Prefetch::kAsBuilt) sampler.prefetching = prefetch == Prefetch::kOn;
+  if (prefetch != Prefetch::kAsBuilt) MetropolisTestPeer::setPrefetching(sampler, prefetch == Prefetch::kOn);
   sampler.burning_time = kStepsPerIteration;
   sampler.burnIn();
   for (auto _ : state) sampler.burnIn();
@@ -364,7 +365,7 @@ void BM_FlatStep(benchmark::State& state) {
 
   FlatChain chain(grid.model, start);
   LcgSource unused;
-  chain.prefetching = Metropolis(&grid.model, start, unused).prefetching;
+  chain.prefetching = MetropolisTestPeer::prefetching(Metropolis(&grid.model, start, unused));
   chain.steps(kStepsPerIteration);
   for (auto _ : state) chain.steps(kStepsPerIteration);
   stepCounters(state, kStepsPerIteration);

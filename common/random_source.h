@@ -157,8 +157,4 @@ using ModuleGenerator = ReadAheadRandSource<detail::runTimeRand, detail::runTime
 using ModuleGenerator = LcgSource;
 #endif
 
-// Whether ModuleGenerator is the run-time's rand() (its position is then
-// shared with the rest of the process).
-constexpr bool kModuleGeneratorIsRuntimeRand = RAND_MAX == 32767;
-
 }  // namespace potts

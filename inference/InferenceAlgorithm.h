@@ -4,7 +4,7 @@
 // computeBeliefs fills with the algorithm's estimates of the per-node
 // marginal probabilities.
 //
-//   potts::Metropolis sampler(&model, start);   // a concrete algorithm
+//   potts::Metropolis sampler(&model, start, source);   // a concrete algorithm
 //   sampler.num_samples = 1000;
 //   std::int32_t steps = 0;
 //   const potts::NodeTable<double>& marginals = sampler.computeBeliefs(steps);

@@ -7,7 +7,7 @@
 // labels that the chain visits. The move itself, step, is the concrete
 // sampler's.
 //
-//   potts::Metropolis sampler(&model, start);
+//   potts::Metropolis sampler(&model, start, source);
 //   sampler.burning_time = 10000;
 //   sampler.burnIn();                    // 10000 steps
 //   sampler.sample_gap = 9;              // record every 10th step

@@ -51,9 +51,16 @@ class NodeDraw {
       return (estimate + kCorrection[code]) & -static_cast<std::int32_t>(code != 3);
     }
     if (!table_.empty()) return table_[static_cast<std::size_t>(v)];
-    const std::uint64_t combined =
-        (static_cast<std::uint64_t>(v) << 15) | static_cast<std::uint64_t>(values[1]);
-    return static_cast<std::int32_t>((combined * static_cast<std::uint64_t>(num_nodes_)) >> 30);
+    return fromTwoValues(v, values[1], num_nodes_);
+  }
+
+  // The node of a model of more than kSingleValueLimit nodes for its two
+  // values a then b: floor((a * 32768 + b) * num_nodes / 2^30), exact in
+  // 64-bit integers. It reaches every node of up to 2^30 nodes, the first
+  // (a = b = 0) and the last (a = b = 32767) included.
+  static std::int32_t fromTwoValues(std::int32_t a, std::int32_t b, std::int32_t num_nodes) {
+    const std::uint64_t combined = (static_cast<std::uint64_t>(a) << 15) | static_cast<std::uint64_t>(b);
+    return static_cast<std::int32_t>((combined * static_cast<std::uint64_t>(num_nodes)) >> 30);
   }
 
   // Where the draw of `value` will look, to be fetched ahead; null when it
@@ -62,9 +69,10 @@ class NodeDraw {
     return table_.empty() ? nullptr : table_.data() + value;
   }
 
-  std::size_t bytes() const { return codes_.capacity() + table_.capacity() * sizeof(std::uint16_t); }
-
  private:
+  // Tests and benchmarks read the size of the tables.
+  friend class MetropolisTestPeer;
+
   static constexpr std::int32_t kCorrection[4] = {0, -1, 1, 0};
 
   std::int32_t num_nodes_;

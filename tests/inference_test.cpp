@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "inference/Metropolis.h"
+#include "metropolis_test_peer.h"
 #include "scripted_source.h"
 #include "test_models.h"
 
@@ -549,7 +550,7 @@ TEST(NodeDraw, TableMatchesTheLinearScanForEveryGeneratorValue) {
     auto mismatch = [&](std::int32_t value, std::int32_t scanned) {
       if (++mismatches < 5)
         ADD_FAILURE() << n << " nodes, value " << value << ": table "
-                      << sampler.nodeForValue(value) << ", scan " << scanned;
+                      << MetropolisTestPeer::nodeForValue(sampler, value) << ", scan " << scanned;
     };
     // The scan itself: every value on the smaller models, and on the larger
     // ones every 61st value and the last hundred (where the running sums
@@ -558,7 +559,7 @@ TEST(NodeDraw, TableMatchesTheLinearScanForEveryGeneratorValue) {
       if (n > 1000 && value % 61 != 0 && value < kGeneratorValueCount - 100) continue;
       ScriptedSource script({value});
       const std::int32_t scanned = Metropolis::sampleIndex(script, probs, n);
-      if (sampler.nodeForValue(value) != scanned) mismatch(value, scanned);
+      if (MetropolisTestPeer::nodeForValue(sampler, value) != scanned) mismatch(value, scanned);
     }
     if (n > 1000) {
       // The other values, against the scan's definition on the running
@@ -570,7 +571,7 @@ TEST(NodeDraw, TableMatchesTheLinearScanForEveryGeneratorValue) {
       ASSERT_TRUE(std::is_sorted(sums.begin(), sums.end())) << n;
       for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
         const double u = drawFromValue(value);
-        const std::int32_t node = sampler.nodeForValue(value);
+        const std::int32_t node = MetropolisTestPeer::nodeForValue(sampler, value);
         const bool first_above = sums[node] > u && (node == 0 || !(sums[node - 1] > u));
         const bool none_above = node == 0 && !(sums[n - 1] > u);
         if (!first_above && !none_above) mismatch(value, -1);
@@ -578,7 +579,7 @@ TEST(NodeDraw, TableMatchesTheLinearScanForEveryGeneratorValue) {
     }
     EXPECT_EQ(mismatches, 0) << n << " nodes";
     // Uniform node probabilities need only the 2-bit corrections.
-    EXPECT_EQ(NodeDraw(probs, n).bytes(), static_cast<std::size_t>(kGeneratorValueCount) / 4) << n;
+    EXPECT_EQ(MetropolisTestPeer::bytes(NodeDraw(probs, n)), static_cast<std::size_t>(kGeneratorValueCount) / 4) << n;
   }
 }
 
@@ -593,7 +594,7 @@ TEST(NodeDraw, UnequalProbabilitiesDrawAsTheScan) {
   for (const auto& probs : cases) {
     const auto n = static_cast<std::int32_t>(probs.size());
     const NodeDraw draw(probs.data(), n);
-    sizes.push_back(draw.bytes());
+    sizes.push_back(MetropolisTestPeer::bytes(draw));
     for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
       ScriptedSource script({value});
       const std::int32_t values[2] = {value, 0};
@@ -669,7 +670,7 @@ Run runChain(MRF& model, StepKind kind, std::int32_t steps) {
   auto* forwarding = dynamic_cast<ForwardingMRF*>(&model);
   if (forwarding != nullptr && forwarding->drawing_from != nullptr) forwarding->drawing_from = &source;
   Metropolis sampler(&model, Labelling(static_cast<std::size_t>(model.num_nodes), 0), source);
-  sampler.prefetching = kind != StepKind::BurnInsWithoutPrefetch;
+  MetropolisTestPeer::setPrefetching(sampler, kind != StepKind::BurnInsWithoutPrefetch);
   const std::int32_t lengths[] = {1, 2, 3, 4097, 5, 131, 20000, 7, 1, 999};
   std::int32_t next_length = 0;
   for (std::int32_t s = 0; s < steps;) {
@@ -692,7 +693,7 @@ Run runChain(MRF& model, StepKind kind, std::int32_t steps) {
   return {sampler.state,
           std::vector<double>(sampler.value_probs.data(),
                               sampler.value_probs.data() + sampler.value_probs.numEntries()),
-          source.next(), sampler.pairFactorBytes()};
+          source.next(), MetropolisTestPeer::pairFactorBytes(sampler)};
 }
 
 // Returns the pair-factor bytes of the burn-ins' sampler.

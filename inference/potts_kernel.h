@@ -1,0 +1,117 @@
+// The Potts step on flat arrays: one move of the Metropolis chain on a
+// PottsMRF, with its pair factors from one of the sources of PairFactors and
+// its node from NodeDraw, and the steps of a burn-in with their values read
+// from the source in blocks.
+//
+// Both make the moves of Metropolis::referenceStep with the same values, bit
+// for bit: the same proposal rows, products and ratio (pottsMove says how
+// it gets them without branches).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/random_source.h"
+#include "inference/pair_factors.h"
+#include "inference/potts_arrays.h"
+
+namespace potts {
+
+// 1.0 / (k - 1.0) for the common label counts, the same doubles as the division.
+struct ProposalShares {
+  static constexpr std::int32_t kCount = 64;
+  double share[kCount];
+  ProposalShares() {
+    for (std::int32_t k = 0; k < kCount; ++k) share[k] = 1.0 / (static_cast<double>(k) - 1.0);
+  }
+  double operator()(std::int32_t k) const {
+    return k < kCount ? share[k] : 1.0 / (static_cast<double>(k) - 1.0);
+  }
+};
+extern const ProposalShares kProposalShares;
+
+// One Potts step on the values at `values` (node, then value, then
+// acceptance): the move of referenceStep, with the pair factors from
+// `factors` and the node from the table. Written without branches on the
+// labels, which no predictor can guess:
+// - the value draw: the running sums of the proposal row never decrease
+//   (its entries are not negative), so the first index whose sum exceeds
+//   the draw is the number of sums that do not, when that is below k, and
+//   the scan's fall-through to 0 otherwise;
+// - a product with 1.0 leaves a double as it is, so every neighbour
+//   multiplies num and den by its factor or by 1.0, as the labels say;
+// - the label is written either way, with d or with c.
+template <class Factors>
+inline void pottsMove(const PottsArrays& a, const Factors& factors, const std::int32_t* values) {
+  const std::int32_t i = (*a.node_draw)(values);
+  values += a.values_per_node_draw;
+
+  const std::int32_t c = a.labels[i];
+  std::size_t row, local_row;
+  std::int32_t k;
+  if (a.values_per_node != 0) {
+    row = local_row = static_cast<std::size_t>(i) * a.values_per_node;
+    k = static_cast<std::int32_t>(a.values_per_node);
+  } else {
+    row = a.value_offsets[i];
+    local_row = a.local_offsets[i];
+    k = static_cast<std::int32_t>(a.value_offsets[i + 1] - row);
+  }
+  if (c < 0 || c >= k) return;
+  double* proposal = a.proposals + row;
+  const double share = kProposalShares(k);
+  for (std::int32_t v = 0; v < k; ++v) proposal[v] = share;
+  proposal[c] = 0.0;
+  const double u = drawFromValue(values[0]);
+  double sum = 0.0;
+  std::int32_t not_above = 0;
+  for (std::int32_t v = 0; v < k; ++v) {
+    sum += proposal[v];
+    not_above += !(sum > u);
+  }
+  const std::int32_t d = not_above < k ? not_above : 0;
+
+  const double* potentials = a.local + local_row;
+  double num = potentials[d];
+  double den = potentials[c];
+  const std::size_t first = a.adj_offsets[i];
+  const std::size_t end = a.adj_offsets[i + 1];
+  for (std::size_t e = first; e < end; ++e) {
+    const std::int32_t b = a.labels[a.neighbours[e]];
+    // An entry whose labels equal both d and c multiplies both by 1.0.
+    if constexpr (Factors::kCostly) {
+      if (d == b && c == b) continue;
+    }
+    const double pick[2] = {1.0, factors(e)};
+    num = num * pick[d != b];
+    den = den * pick[c != b];
+  }
+  const double r = num / den;
+  const double acceptance = 1.0 > r ? r : 1.0;
+  const bool accepted = acceptance >= drawFromValue(values[1]);
+  a.labels[i] = accepted ? d : c;
+}
+
+// Steps whose values are taken from the source at a time. The block is
+// topped up before it runs short of the steps that are looked ahead at.
+constexpr std::size_t kBlockSteps = 256;
+
+// `steps` Potts steps, their values taken from `source` into `block` (room
+// for kBlockSteps steps' values), never more than the steps use; with `prefetching`,
+// the data of coming steps are fetched ahead (prefetch_schedule.h).
+// Instantiated for the four factor sources of PairFactors.
+template <class Factors>
+void runBlocks(const PottsArrays& arrays, const Factors& factors, std::int64_t steps, RandomSource& source,
+               std::vector<std::int32_t>& block, bool prefetching);
+
+extern template void runBlocks(const PottsArrays&, const DirectFactors&, std::int64_t, RandomSource&,
+                               std::vector<std::int32_t>&, bool);
+extern template void runBlocks(const PottsArrays&, const UniformFactor&, std::int64_t, RandomSource&,
+                               std::vector<std::int32_t>&, bool);
+extern template void runBlocks(const PottsArrays&, const ClassFactors&, std::int64_t, RandomSource&,
+                               std::vector<std::int32_t>&, bool);
+extern template void runBlocks(const PottsArrays&, const EntryFactors&, std::int64_t, RandomSource&,
+                               std::vector<std::int32_t>&, bool);
+
+}  // namespace potts
