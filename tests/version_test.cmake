@@ -3,8 +3,9 @@
 # install instructions (the archives' names). This checks that each names
 # POTTS_VERSION, the project's.
 #
-#   cmake -DPOTTS_VERSION=0.2.0 -DPOTTS_ROOT=<source folder> -P version_test.cmake
-foreach(setting POTTS_VERSION POTTS_ROOT)
+#   cmake -DPOTTS_VERSION=0.2.0 -DPOTTS_ROOT=<source folder> -DPOTTS_HELP_FILE=<help file>
+#         -P version_test.cmake
+foreach(setting POTTS_VERSION POTTS_ROOT POTTS_HELP_FILE)
   if(NOT ${setting})
     message(FATAL_ERROR "set ${setting}")
   endif()
@@ -15,8 +16,8 @@ macro(fail text)
   math(EXPR failures "${failures} + 1")
 endmacro()
 
-# The help text: the first block of comment lines of hosts/pottsAnneal.m.
-file(STRINGS ${POTTS_ROOT}/hosts/pottsAnneal.m help_lines)
+# The help text: the first block of comment lines of the help file.
+file(STRINGS ${POTTS_HELP_FILE} help_lines)
 set(last_help_line "")
 set(in_help FALSE)
 foreach(line IN LISTS help_lines)
@@ -28,7 +29,7 @@ foreach(line IN LISTS help_lines)
   endif()
 endforeach()
 if(NOT last_help_line STREQUAL "%   pottsAnneal ${POTTS_VERSION}")
-  fail("hosts/pottsAnneal.m: the help text's last line is '${last_help_line}', not '%   pottsAnneal ${POTTS_VERSION}'")
+  fail("${POTTS_HELP_FILE}: the help text's last line is '${last_help_line}', not '%   pottsAnneal ${POTTS_VERSION}'")
 endif()
 
 # NEWS: its first version heading.
