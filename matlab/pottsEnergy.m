@@ -1,4 +1,4 @@
-function [energy, localTerm, pairTerm] = pottsEnergy(adjMat, lambda, local, labels)
+function [energy, localTerm, pairTerm, varargout] = pottsEnergy(adjMat, lambda, local, labels, varargin)
 %POTTSENERGY  Energy of a labelling under the Potts model that pottsAnneal minimises.
 %   energy = pottsEnergy(adjMat, lambda, local, labels) takes the first
 %   three arguments of pottsAnneal and a labelling (1-based labels, one
@@ -46,6 +46,7 @@ function [energy, localTerm, pairTerm] = pottsEnergy(adjMat, lambda, local, labe
 if nargin ~= 4
   error('pottsEnergy:nargin', 'pottsEnergy takes four arguments.');
 end
+checkOutputCount('pottsEnergy', nargout, 3);
 helper = 'pottsEnergy';
 [numNeighbours, neighbours] = checkNeighbourLists(helper, adjMat);
 numNodes = numel(adjMat);

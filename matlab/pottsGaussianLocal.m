@@ -1,4 +1,4 @@
-function [local, potentials] = pottsGaussianLocal(img, mu, sigma, floorValue)
+function [local, potentials, varargout] = pottsGaussianLocal(img, mu, sigma, floorValue, varargin)
 %POTTSGAUSSIANLOCAL  Local potentials of an image under Gaussian label models.
 %   local = pottsGaussianLocal(img, mu, sigma) gives every pixel (every
 %   element of img, in img(:) order) one potential per label: the Gaussian
@@ -38,6 +38,7 @@ helper = 'pottsGaussianLocal';
 if nargin < 3 || nargin > 4
   error('pottsGaussianLocal:nargin', 'pottsGaussianLocal takes three or four arguments.');
 end
+checkOutputCount('pottsGaussianLocal', nargout, 2);
 if nargin < 4 || isempty(floorValue)
   floorValue = 1e-3;
 end

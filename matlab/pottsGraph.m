@@ -1,4 +1,4 @@
-function [adjMat, lambda] = pottsGraph(W, numNodes)
+function [adjMat, lambda, varargout] = pottsGraph(W, numNodes, varargin)
 %POTTSGRAPH  Neighbour lists and coupling weights of a general graph.
 %   [adjMat, lambda] = pottsGraph(W) takes a symmetric N x N weight matrix
 %   W, sparse or full, and builds the neighbour lists and weights of the
@@ -41,6 +41,7 @@ function [adjMat, lambda] = pottsGraph(W, numNodes)
 if nargin < 1 || nargin > 2
   error('pottsGraph:nargin', 'pottsGraph takes one argument (W) or two (edges, N).');
 end
+checkOutputCount('pottsGraph', nargout, 2);
 if nargin == 1
   [neighbour, owner, weight, numNodes] = fromMatrix(W);
 else

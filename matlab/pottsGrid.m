@@ -1,4 +1,4 @@
-function [adjMat, lambda, edges] = pottsGrid(sz, connectivity, weight)
+function [adjMat, lambda, edges, varargout] = pottsGrid(sz, connectivity, weight, varargin)
 %POTTSGRID  Neighbour lists and coupling weights of a 2-D or 3-D grid.
 %   [adjMat, lambda] = pottsGrid(sz) builds the 4-neighbour grid of an
 %   image of size sz (sz = size(img), two entries) or the 6-neighbour grid
@@ -45,6 +45,7 @@ helper = 'pottsGrid';
 if nargin < 1 || nargin > 3
   error('pottsGrid:nargin', 'pottsGrid takes one to three arguments.');
 end
+checkOutputCount('pottsGrid', nargout, 3);
 requireNumbers(helper, 'size', 'sz', sz);
 if ~isvector(sz) || ~any(numel(sz) == [2 3]) || any(sz ~= fix(sz)) || any(sz < 0) || ...
     any(~isfinite(sz))

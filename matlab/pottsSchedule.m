@@ -1,4 +1,4 @@
-function [temp, burning_time] = pottsSchedule(adjMat, lambda, local, sweeps, varargin)
+function [temp, burning_time, varargout] = pottsSchedule(adjMat, lambda, local, sweeps, varargin)
 %POTTSSCHEDULE  An annealing schedule for pottsAnneal, taken from the model.
 %   [temp, burning_time] = pottsSchedule(adjMat, lambda, local, sweeps)
 %   takes the first three arguments of pottsAnneal and a budget of sweeps
@@ -79,6 +79,7 @@ function [temp, burning_time] = pottsSchedule(adjMat, lambda, local, sweeps, var
 if nargin < 4
   error('pottsSchedule:nargin', 'pottsSchedule takes four arguments and name-value pairs.');
 end
+checkOutputCount('pottsSchedule', nargout, 2);
 model = checkModel(adjMat, lambda, local);
 requireNumbers('pottsSchedule', 'sweeps', 'sweeps', sweeps);
 if ~isscalar(sweeps)

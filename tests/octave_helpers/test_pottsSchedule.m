@@ -260,4 +260,36 @@ for c = 1:size(badCalls, 1)
   expectError(badCalls{c, 1}, badCalls{c, 2}, badCalls{c, 3});
 end
 
+% Every malformed model is an error that names the argument, and every odd
+% model that pottsAnneal takes has the schedule of the plain one it stands for.
+checkModelCases('pottsSchedule', @(adjMat, lambda, local) pottsSchedule(adjMat, lambda, local, 20));
+% A bad value in a node that the statistics do not sample is found too.
+[bigAdj, bigLambda] = pottsGrid([200 201], 4, 1.5);
+bigLocal = pottsGaussianLocal(bigImg, [0 0.5 1], 0.3);
+bigLambda{2} = [1.5 NaN 1.5];
+expectError(@() pottsSchedule(bigAdj, bigLambda, bigLocal, 10), 'pottsSchedule:lambda', ...
+            'a NaN weight at a node that is not sampled', {'lambda{2}(2) is NaN'});
+badCalls = {
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', 1e4 + 1), 'pottsSchedule:Stages', 'Stages above 10^4', {'1 .. 10000'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', 1e7),     'pottsSchedule:Stages', 'Stages 1e7',        {'Stages is 1e+07', '1 .. 10000'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', Inf),     'pottsSchedule:Stages', 'infinite Stages',   {'Stages', 'finite'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', true),    'pottsSchedule:Stages', 'logical Stages',    {'Stages', 'logical'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', 4 + 1i),  'pottsSchedule:Stages', 'complex Stages',    {'Stages', 'complex'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', -3),      'pottsSchedule:Stages', 'negative Stages',   {'Stages is -3'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'StartAcceptance', [0.5 0.6]), 'pottsSchedule:StartAcceptance', 'two start acceptances', {'StartAcceptance', 'one'}
+  @() pottsSchedule(adjMat, lambda, local, 1, {'Stages'}, 4),     'pottsSchedule:option', 'option name in a cell', {'option 1', 'Stages, StartAcceptance, FinalAcceptance'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', 4, 'Cool', 1), 'pottsSchedule:option', 'second option unknown', {'option 2'}
+  @() pottsSchedule(adjMat, lambda, local, true),                 'pottsSchedule:sweeps', 'logical sweeps',    {'sweeps', 'logical'}
+  @() pottsSchedule(adjMat, lambda, local, -5),                   'pottsSchedule:sweeps', 'negative sweeps',   {'sweeps is -5'}
+  @() pottsSchedule(adjMat, lambda, local, [10 10]),              'pottsSchedule:sweeps', 'two budgets',       {'sweeps', '1 x 2'}
+  @() outputsOf(@pottsSchedule, 3, adjMat, lambda, local, 1),     'pottsSchedule:nargout', 'three outputs',    {'at most 2'}
+};
+expectErrors(badCalls);
+sameCalls = {
+  @() pottsSchedule(adjMat, lambda, local, sparse(50)),           @() pottsSchedule(adjMat, lambda, local, 50), 'sparse sweeps'
+  @() pottsSchedule(adjMat, lambda, local, 50, 'Stages', int8(7)), @() pottsSchedule(adjMat, lambda, local, 50, 'Stages', 7), 'int8 Stages'
+  @() numel(pottsSchedule(adjMat, lambda, local, 1e4, 'Stages', 1e4)), @() 1e4, '10^4 stages'
+};
+expectSame(sameCalls);
+
 finishTests('pottsSchedule');
