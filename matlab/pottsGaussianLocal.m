@@ -1,4 +1,4 @@
-function [local, potentials] = pottsGaussianLocal(img, mu, sigma, floorValue)
+function [local, potentials, varargout] = pottsGaussianLocal(img, mu, sigma, floorValue, varargin)
 %POTTSGAUSSIANLOCAL  Local potentials of an image under Gaussian label models.
 %   local = pottsGaussianLocal(img, mu, sigma) gives every pixel (every
 %   element of img, in img(:) order) one potential per label: the Gaussian
@@ -10,12 +10,13 @@ function [local, potentials] = pottsGaussianLocal(img, mu, sigma, floorValue)
 %   divided by the pixel's largest one, so that every pixel's best label has
 %   potential 1. local is the 1 x numel(img) cell array of numel(mu) x 1
 %   columns that pottsAnneal takes. img is a real numeric array of finite
-%   values, of any numeric class; a logical image is refused: pass
+%   values, of any numeric class, full or sparse, of any size (its pixels
+%   are read in img(:) order); a logical image is refused: pass
 %   double(img).
 %
 %   local = pottsGaussianLocal(img, mu, sigma, floorValue) raises every
-%   potential below floorValue to floorValue (default 1e-3; 0 keeps them
-%   all). pottsAnneal raises the potentials to the power 1/T; at its lowest
+%   potential below floorValue to floorValue (default 1e-3, also for
+%   floorValue = []; 0 keeps them all). pottsAnneal raises the potentials to the power 1/T; at its lowest
 %   temperature, 0.01, a potential below about 1e-3 underflows to 0, which
 %   makes its label unreachable and an energy that uses it infinite. The
 %   floor caps the cost of a label at -log(floorValue) (6.9 for 1e-3).
@@ -26,44 +27,57 @@ function [local, potentials] = pottsGaussianLocal(img, mu, sigma, floorValue)
 %       [~, best] = max(potentials, [], 1);
 %
 %   Example:
+%     noisy = kron([0 0.5; 1 0], ones(20)) + 0.3 * randn(40);
 %     local = pottsGaussianLocal(noisy, [0 0.5 1], 0.3);
+%     [~, best] = max([local{:}], [], 1);   % per pixel, without coupling
 %
-%   See also pottsAnneal, pottsGrid, pottsGraph, pottsEnergy.
+%   See also pottsAnneal, pottsGrid, pottsGraph, pottsSchedule,
+%   pottsEnergy.
 
+helper = 'pottsGaussianLocal';
 if nargin < 3 || nargin > 4
   error('pottsGaussianLocal:nargin', 'pottsGaussianLocal takes three or four arguments.');
 end
-if nargin < 4
+checkOutputCount('pottsGaussianLocal', nargout, 2);
+if nargin < 4 || isempty(floorValue)
   floorValue = 1e-3;
 end
 if islogical(img)
   error('pottsGaussianLocal:img', ...
         'img must be numeric, not logical: pass double(img) (false = 0, true = 1).');
 end
-if ~isnumeric(img) || ~isreal(img) || ~all(isfinite(img(:)))
-  error('pottsGaussianLocal:img', 'img must be a real array of finite values.');
+requireNumbers(helper, 'img', 'img', img);
+bad = find(~isfinite(img(:)), 1);
+if ~isempty(bad)
+  error('pottsGaussianLocal:img', 'img(%d) is %g: every pixel must be finite.', bad, img(bad));
 end
-if ~isnumeric(mu) || ~isreal(mu) || ~isvector(mu) || numel(mu) < 2 || ~all(isfinite(mu))
+checkNodeCount(helper, 'img', numel(img), 'img');
+requireNumbers(helper, 'mu', 'mu', mu);
+if ~isvector(mu) || numel(mu) < 2 || ~all(isfinite(mu))
   error('pottsGaussianLocal:mu', ...
         'mu must be a vector of two or more finite label means (with one label, pottsAnneal keeps every node at it).');
 end
-if ~isnumeric(sigma) || ~isreal(sigma) || ~any(numel(sigma) == [1 numel(mu)]) || ...
-    ~all(sigma(:) > 0) || ~all(isfinite(sigma(:)))
+requireNumbers(helper, 'sigma', 'sigma', sigma);
+if ~(isscalar(sigma) || (isvector(sigma) && numel(sigma) == numel(mu)))
   error('pottsGaussianLocal:sigma', ...
-        'sigma must be one positive finite standard deviation, or one per label.');
+        'sigma is %s: it must be one standard deviation, or a vector of one per label (%d).', ...
+        describeShape(sigma), numel(mu));
 end
-if ~isnumeric(floorValue) || ~isreal(floorValue) || ~isscalar(floorValue) || ...
-    ~(floorValue >= 0 && floorValue <= 1)
-  error('pottsGaussianLocal:floor', 'floorValue must be a number in 0 .. 1.');
+if ~all(sigma(:) > 0) || ~all(isfinite(sigma(:)))
+  error('pottsGaussianLocal:sigma', 'sigma must be positive and finite.');
+end
+requireNumbers(helper, 'floor', 'floorValue', floorValue);
+if ~isscalar(floorValue) || ~(floorValue >= 0 && floorValue <= 1)
+  error('pottsGaussianLocal:floor', 'floorValue must be one number in 0 .. 1 ([] for 1e-3).');
 end
 
-values = double(img(:).');
-means = double(mu(:));
-deviations = double(sigma(:));
+values = double(full(img(:).'));
+means = double(full(mu(:)));
+deviations = double(full(sigma(:)));
 % In logarithms, so that a far-off label does not underflow before the
 % scaling brings the pixel's best label to 1.
 logLikelihood = -(values - means).^2 ./ (2 * deviations.^2) - log(deviations);
 potentials = exp(logLikelihood - max(logLikelihood, [], 1));
-potentials = max(potentials, double(floorValue));
+potentials = max(potentials, double(full(floorValue)));
 local = num2cell(potentials, 1);
 end

@@ -1,4 +1,4 @@
-function [adjMat, lambda] = pottsGraph(W, numNodes)
+function [adjMat, lambda, varargout] = pottsGraph(W, numNodes, varargin)
 %POTTSGRAPH  Neighbour lists and coupling weights of a general graph.
 %   [adjMat, lambda] = pottsGraph(W) takes a symmetric N x N weight matrix
 %   W, sparse or full, and builds the neighbour lists and weights of the
@@ -35,11 +35,13 @@ function [adjMat, lambda] = pottsGraph(W, numNodes)
 %     W = sparse(edges(:, 1), edges(:, 2), edges(:, 3), 8, 8);
 %     [adjMat, lambda] = pottsGraph(W + W.');
 %
-%   See also pottsAnneal, pottsGrid, pottsGaussianLocal, pottsEnergy.
+%   See also pottsAnneal, pottsGrid, pottsGaussianLocal, pottsSchedule,
+%   pottsEnergy.
 
 if nargin < 1 || nargin > 2
   error('pottsGraph:nargin', 'pottsGraph takes one argument (W) or two (edges, N).');
 end
+checkOutputCount('pottsGraph', nargout, 2);
 if nargin == 1
   [neighbour, owner, weight, numNodes] = fromMatrix(W);
 else
@@ -58,19 +60,20 @@ lambda = mat2cell(double(weight(:).'), 1, counts);
 end
 
 function [neighbour, owner, weight, numNodes] = fromMatrix(W)
-if ~(isnumeric(W) || islogical(W)) || ~isreal(W) || ndims(W) ~= 2 || ...
-    size(W, 1) ~= size(W, 2)
-  error('pottsGraph:W', 'W must be a real square matrix (numeric or logical, sparse or full).');
+if ~islogical(W)
+  requireNumbers('pottsGraph', 'W', 'W', W);
+end
+if ndims(W) ~= 2 || size(W, 1) ~= size(W, 2)
+  error('pottsGraph:W', 'W must be a square matrix (numeric or logical, sparse or full), not %s.', ...
+        describeShape(W));
 end
 numNodes = size(W, 1);
+checkNodeCount('pottsGraph', 'W', numNodes, 'W');
 % find lists the nonzero entries column by column, rows increasing: with W
 % symmetric, column j holds node j's neighbours in order, with their weights.
 [neighbour, owner, weight] = find(W);
-bad = find(~isfinite(weight), 1);
-if ~isempty(bad)
-  error('pottsGraph:weight', 'W(%d,%d) is %g: every weight must be finite.', ...
-        neighbour(bad), owner(bad), weight(bad));
-end
+requireFiniteWeights('pottsGraph', 'weight', weight, ...
+                     @(k) sprintf('W(%d,%d)', neighbour(k), owner(k)));
 bad = find(neighbour == owner, 1);
 if ~isempty(bad)
   error('pottsGraph:selfLoop', ...
@@ -85,16 +88,19 @@ end
 end
 
 function [neighbour, owner, weight, numNodes] = fromEdges(edges, numNodes)
-if ~isnumeric(numNodes) || ~isreal(numNodes) || ~isscalar(numNodes) || ...
-    ~(numNodes >= 0) || numNodes ~= fix(numNodes) || ~isfinite(numNodes)
-  error('pottsGraph:numNodes', 'N must be the number of nodes, an integer >= 0.');
+requireNumbers('pottsGraph', 'numNodes', 'N', numNodes);
+if ~isscalar(numNodes) || ~(numNodes >= 0) || numNodes ~= fix(numNodes) || ~isfinite(numNodes)
+  error('pottsGraph:numNodes', 'N must be the number of nodes, one integer >= 0.');
 end
-numNodes = double(numNodes);
+numNodes = double(full(numNodes));
+checkNodeCount('pottsGraph', 'numNodes', numNodes, 'N');
 if isempty(edges) && isnumeric(edges)
   edges = zeros(0, 3);
 end
-if ~isnumeric(edges) || ~isreal(edges) || ndims(edges) ~= 2 || size(edges, 2) ~= 3
-  error('pottsGraph:edges', 'edges must be an E x 3 real array of rows [i j w].');
+requireNumbers('pottsGraph', 'edges', 'edges', edges);
+if ndims(edges) ~= 2 || size(edges, 2) ~= 3
+  error('pottsGraph:edges', 'edges must be an E x 3 array of rows [i j w], not %s.', ...
+        describeShape(edges));
 end
 edges = double(full(edges));
 ends = edges(:, 1:2);
@@ -103,11 +109,7 @@ if ~isempty(bad)
   error('pottsGraph:node', 'edges(%d,%d) is %g, not a node number in 1 .. %d.', ...
         bad, side, ends(bad, side), numNodes);
 end
-bad = find(~isfinite(edges(:, 3)), 1);
-if ~isempty(bad)
-  error('pottsGraph:weight', 'edges(%d,3) is %g: every weight must be finite.', ...
-        bad, edges(bad, 3));
-end
+requireFiniteWeights('pottsGraph', 'weight', edges(:, 3), @(k) sprintf('edges(%d,3)', k));
 bad = find(ends(:, 1) == ends(:, 2), 1);
 if ~isempty(bad)
   error('pottsGraph:selfLoop', 'edge %d joins node %d to itself: a node cannot be its own neighbour.', ...

@@ -1,9 +1,13 @@
-function [adjMat, lambda, edges] = pottsGrid(sz, connectivity, weight)
+function [adjMat, lambda, edges, varargout] = pottsGrid(sz, connectivity, weight, varargin)
 %POTTSGRID  Neighbour lists and coupling weights of a 2-D or 3-D grid.
 %   [adjMat, lambda] = pottsGrid(sz) builds the 4-neighbour grid of an
 %   image of size sz (sz = size(img), two entries) or the 6-neighbour grid
 %   of a volume (three entries), with every coupling weight 1, in the form
-%   that pottsAnneal takes.
+%   that pottsAnneal takes. sz can hold no more than 2^31 - 1 nodes, the
+%   most that pottsAnneal takes. Three entries always mean a volume: the
+%   size of an RGB image (rows x columns x 3) is that of a volume three
+%   slices deep, so give such an image's grid as
+%   pottsGrid([size(rgb, 1) size(rgb, 2)]).
 %
 %   [adjMat, lambda] = pottsGrid(sz, connectivity) chooses the neighbours:
 %     2-D:  4 (edge neighbours) or 8 (edges and corners);
@@ -15,7 +19,8 @@ function [adjMat, lambda, edges] = pottsGrid(sz, connectivity, weight)
 %     a function handle  w = weight(i, j), called once with two column
 %                      vectors of node numbers (i < j, one row per edge);
 %                      it returns one real weight per edge.
-%   Both directions of an edge get the same weight.
+%   Both directions of an edge get the same weight. Every weight must be
+%   finite (NaN and Inf are errors, as in every helper).
 %
 %   [adjMat, lambda, edges] = pottsGrid(...) also returns the undirected
 %   edges as an E x 3 array [i j w] with i < j, sorted by i, then j.
@@ -27,22 +32,29 @@ function [adjMat, lambda, edges] = pottsGrid(sz, connectivity, weight)
 %   order.
 %
 %   Example:
-%     [adjMat, lambda] = pottsGrid([480 640], 4, 2.5);
+%     [adjMat, lambda] = pottsGrid([48 64], 4, 2.5);
 %     % contrast-sensitive weights on an image img with values in [0, 1]:
+%     img = kron([0.2 0.8; 0.6 0.4], ones(15, 20)) + 0.05 * rand(30, 40);
 %     w = @(i, j) 2 * exp(-(img(i) - img(j)).^2 / 0.02);
 %     [adjMat, lambda] = pottsGrid(size(img), 8, w);
 %
-%   See also pottsAnneal, pottsGraph, pottsGaussianLocal, pottsEnergy.
+%   See also pottsAnneal, pottsGraph, pottsGaussianLocal, pottsSchedule,
+%   pottsEnergy.
 
+helper = 'pottsGrid';
 if nargin < 1 || nargin > 3
   error('pottsGrid:nargin', 'pottsGrid takes one to three arguments.');
 end
-if ~isnumeric(sz) || ~isreal(sz) || ~isvector(sz) || ~any(numel(sz) == [2 3]) || ...
-    any(sz ~= fix(sz)) || any(sz < 0) || any(~isfinite(sz))
+checkOutputCount('pottsGrid', nargout, 3);
+requireNumbers(helper, 'size', 'sz', sz);
+if ~isvector(sz) || ~any(numel(sz) == [2 3]) || any(sz ~= fix(sz)) || any(sz < 0) || ...
+    any(~isfinite(sz))
   error('pottsGrid:size', ...
-        'sz must hold two or three non-negative integers, as size(img) gives.');
+        'sz is %s: it must hold two or three non-negative integers, as size(img) gives.', ...
+        mat2str(double(full(sz))));
 end
-sz = double(sz(:).');
+sz = double(full(sz(:).'));
+checkNodeCount(helper, 'size', prod(sz), sprintf('A grid of size %s', mat2str(sz)));
 dims = numel(sz);
 if nargin < 2 || isempty(connectivity)
   connectivity = 2 * dims;
@@ -55,8 +67,9 @@ else
   allowed = [6 18 26];
   reach = [1 2 3];
 end
-if ~isnumeric(connectivity) || ~isscalar(connectivity) || ~any(connectivity == allowed)
-  error('pottsGrid:connectivity', 'connectivity must be %s for a %d-D grid.', ...
+requireNumbers(helper, 'connectivity', 'connectivity', connectivity);
+if ~isscalar(connectivity) || ~any(connectivity == allowed)
+  error('pottsGrid:connectivity', 'connectivity must be one of %s for a %d-D grid.', ...
         strjoin(arrayfun(@num2str, allowed, 'UniformOutput', false), ', '), dims);
 end
 if nargin < 3 || isempty(weight)
@@ -64,11 +77,15 @@ if nargin < 3 || isempty(weight)
 end
 if isa(weight, 'function_handle')
   weightOf = weight;
-elseif isnumeric(weight) && isreal(weight) && isscalar(weight)
-  uniform = double(weight);
-  weightOf = @(i, j) repmat(uniform, numel(i), 1);
 else
-  error('pottsGrid:weight', 'weight must be a real scalar or a function handle w = f(i, j).');
+  requireNumbers(helper, 'weight', 'weight', weight);
+  if ~isscalar(weight)
+    error('pottsGrid:weight', 'weight must be one number or a function handle w = f(i, j), not %s.', ...
+          describeShape(weight));
+  end
+  uniform = double(full(weight));
+  requireFiniteWeights(helper, 'weight', uniform, @(k) 'weight');
+  weightOf = @(i, j) repmat(uniform, numel(i), 1);
 end
 
 % The neighbour offsets, sorted by the difference of node numbers they make:
@@ -114,15 +131,10 @@ weights = zeros(numNodes, numOffsets);
 % copied to the entry at the upper end, whose offset is the opposite one.
 for o = find(shift > 0).'
   lower = node(valid(:, o));
-  w = weightOf(lower, lower + shift(o));
-  if ~isnumeric(w) || ~isreal(w) || numel(w) ~= numel(lower)
-    error('pottsGrid:weight', ...
-          'the weight function must return one real number per edge (%d asked, %d returned).', ...
-          numel(lower), numel(w));
-  end
-  weights(lower, o) = double(w(:));
+  upper = lower + shift(o);
+  weights(lower, o) = edgeWeights(weightOf, lower, upper);
   opposite = find(all(offsets == -offsets(o, :), 2));
-  weights(lower + shift(o), opposite) = weights(lower, o);
+  weights(upper, opposite) = weights(lower, o);
 end
 
 % Row by row of the tables is node by node: transpose, then read the valid
@@ -142,4 +154,24 @@ if nargout > 2
   upward = flatNeighbours > owner;
   edges = [owner(upward).', flatNeighbours(upward).', flatWeights(upward).'];
 end
+end
+
+function w = edgeWeights(weightOf, lower, upper)
+% The weight function's answer for the edges (lower(k), upper(k)), checked:
+% one real, finite number per edge.
+helper = 'pottsGrid';
+w = weightOf(lower, upper);
+cause = nonNumericCause(w);
+if ~isempty(cause)
+  error('pottsGrid:weight', 'the weight function returned %s values; it must return real numbers.', ...
+        cause);
+end
+if numel(w) ~= numel(lower)
+  error('pottsGrid:weight', ...
+        'the weight function must return one number per edge (%d asked, %d returned).', ...
+        numel(lower), numel(w));
+end
+w = double(full(w(:)));
+requireFiniteWeights(helper, 'weight', w, ...
+                     @(k) sprintf('the weight of edge (%d, %d)', lower(k), upper(k)));
 end

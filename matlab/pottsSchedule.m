@@ -1,4 +1,4 @@
-function [temp, burning_time] = pottsSchedule(adjMat, lambda, local, sweeps, varargin)
+function [temp, burning_time, varargout] = pottsSchedule(adjMat, lambda, local, sweeps, varargin)
 %POTTSSCHEDULE  An annealing schedule for pottsAnneal, taken from the model.
 %   [temp, burning_time] = pottsSchedule(adjMat, lambda, local, sweeps)
 %   takes the first three arguments of pottsAnneal and a budget of sweeps
@@ -42,70 +42,56 @@ function [temp, burning_time] = pottsSchedule(adjMat, lambda, local, sweeps, var
 %   stage, is split into consecutive stages of the same temperature; then
 %   S is larger than the number of stages asked for.
 %
-%   lambda is a 1 x num_nodes cell array, as pottsAnneal takes it, or []
-%   for every weight 1 (pottsAnneal then warns and uses weights of 1).
+%   The model is checked in full, as pottsAnneal checks it (see
+%   pottsEnergy): a model that pottsAnneal rejects, or one with a weight
+%   that is not finite, is an error pottsSchedule:adjMat, :local or
+%   :lambda. A lambda that is not a 1 x num_nodes cell array (such as [])
+%   means every weight 1, as in pottsAnneal, which warns about it.
 %
 %   [...] = pottsSchedule(..., name, value, ...) sets:
-%     'Stages'           the number of stages, the one at 0.01 included
-%                        (default round(3 * sqrt(sweeps)), at least 4 and
-%                        at most 100: a stage end costs pottsAnneal about
-%                        half a sweep of steps, so short runs get few);
+%     'Stages'           the number of stages, the one at 0.01 included:
+%                        a whole number from 1 to 10^4 (default
+%                        round(3 * sqrt(sweeps)), at least 4 and at most
+%                        100: a stage end costs pottsAnneal about half a
+%                        sweep of steps, so short runs get few);
 %     'StartAcceptance'  see above, in (0, 1); larger values start hotter;
 %     'FinalAcceptance'  see above, in (0, StartAcceptance); smaller
 %                        values end the ladder colder.
 %   With Stages 1 the schedule is the last temperature alone, without the
-%   stage at 0.01.
+%   stage at 0.01; with Stages 2 it is that temperature, then 0.01 (or,
+%   below four sweeps, the first and the last temperature).
 %
 %   The statistics are read from every node of a model of up to 32768
-%   nodes and from 32768 nodes spread evenly over a larger one, so the
-%   helper stays fast on a million nodes; the argument values it checks
-%   (node numbers, potentials, weights) are those of the nodes it reads.
-%   pottsAnneal checks all of them.
+%   nodes and from 32768 nodes spread evenly over a larger one; the checks
+%   read every node. A 1000 x 1000 grid takes about 2.3 s in Octave, most
+%   of it in the checks, which join the million cells of each argument.
 %
 %   Example:
+%     noisy = kron([0 1/3; 2/3 1], ones(20)) + 0.4 * randn(40);
 %     [adjMat, lambda] = pottsGrid(size(noisy), 4, 1.0);
 %     local = pottsGaussianLocal(noisy, [0 1/3 2/3 1], 0.4);
 %     [temp, burning_time] = pottsSchedule(adjMat, lambda, local, 100);
 %     best = pottsAnneal(adjMat, lambda, local, temp, burning_time);
 %
-%   See also pottsAnneal, pottsGrid, pottsGaussianLocal, pottsEnergy.
+%   See also pottsAnneal, pottsGrid, pottsGraph, pottsGaussianLocal,
+%   pottsEnergy.
 
 if nargin < 4
   error('pottsSchedule:nargin', 'pottsSchedule takes four arguments and name-value pairs.');
 end
-if ~iscell(adjMat) || ndims(adjMat) ~= 2 || (size(adjMat, 1) ~= 1 && ~isempty(adjMat))
-  error('pottsSchedule:adjMat', 'adjMat must be a 1 x num_nodes cell array.');
+checkOutputCount('pottsSchedule', nargout, 2);
+model = checkModel(adjMat, lambda, local);
+requireNumbers('pottsSchedule', 'sweeps', 'sweeps', sweeps);
+if ~isscalar(sweeps)
+  error('pottsSchedule:sweeps', 'sweeps must be one number of steps per node, not %s.', ...
+        describeShape(sweeps));
 end
-numNodes = numel(adjMat);
-if any(cellfun('ndims', adjMat) ~= 2 | cellfun('size', adjMat, 1) ~= 1)
-  error('pottsSchedule:adjMat', ...
-        'each cell of adjMat must be a row vector of node numbers (zeros(1, 0) for none).');
+if ~(sweeps > 0) || ~isfinite(sweeps)
+  error('pottsSchedule:sweeps', 'sweeps is %g: it must be a positive, finite number of steps per node.', ...
+        double(sweeps));
 end
-numNeighbours = cellfun('size', adjMat, 2);
-if ~iscell(local) || ndims(local) ~= 2 || numel(local) ~= numNodes || ...
-    (size(local, 1) ~= 1 && numNodes > 0)
-  error('pottsSchedule:local', 'local must be a 1 x num_nodes cell array.');
-end
-if any(cellfun('ndims', local) ~= 2 | cellfun('size', local, 2) ~= 1 | cellfun('size', local, 1) < 1)
-  error('pottsSchedule:local', 'each cell of local must be a column vector of potentials.');
-end
-numValues = cellfun('size', local, 1);
-uniformWeights = isnumeric(lambda) && isempty(lambda);
-if ~uniformWeights
-  if ~iscell(lambda) || ndims(lambda) ~= 2 || numel(lambda) ~= numNodes || ...
-      (size(lambda, 1) ~= 1 && numNodes > 0)
-    error('pottsSchedule:lambda', ...
-          'lambda must be a 1 x num_nodes cell array, or [] for every weight 1.');
-  end
-  if any(cellfun('ndims', lambda) ~= 2 | cellfun('size', lambda, 1) ~= 1 | ...
-         cellfun('size', lambda, 2) ~= numNeighbours)
-    error('pottsSchedule:lambda', 'each cell of lambda must be a row with one weight per neighbour.');
-  end
-end
-if ~isnumeric(sweeps) || ~isreal(sweeps) || ~isscalar(sweeps) || ~(sweeps > 0) || ~isfinite(sweeps)
-  error('pottsSchedule:sweeps', 'sweeps must be a positive number of steps per node.');
-end
-sweeps = double(sweeps);
+sweeps = double(full(sweeps));
+numNodes = model.numNodes;
 totalSteps = round(sweeps * numNodes);
 if totalSteps > flintmax
   error('pottsSchedule:sweeps', 'sweeps * num_nodes must be below 2^53.');
@@ -120,7 +106,7 @@ else
   sampled = unique(round(linspace(1, numNodes, maxSampled)));
 end
 if numNodes > 0
-  moves = sampledMoves(adjMat, lambda, local, uniformWeights, numValues, sampled);
+  moves = sampledMoves(model, sampled);
 else
   moves.node = zeros(1, 0);
   moves.bestLabel = zeros(1, 0);
@@ -129,7 +115,7 @@ end
 % Temperatures: where the chosen uphill changes are accepted with the given
 % probabilities, exp(-dE / T) = p.
 lowest = 0.01;
-random = randomLabelling(numValues);
+random = randomLabelling(model.numValues);
 startRises = uphill(moves, random, true);
 endRises = uphill(moves, moves.bestLabel, true);
 if isempty(startRises) && isempty(endRises)
@@ -156,16 +142,13 @@ else
   first = max(last, startRise / log(1 / options.StartAcceptance));
 end
 numStages = options.Stages;
-if numStages == 1
-  temp = last;
-elseif last == lowest || sweeps < 2 * numStages
+if numStages == 1 || last == lowest || sweeps < 2 * numStages
   % With less than two sweeps a stage, the budget does more on the ladder
   % than in a stage at the lowest temperature (measured at 10 sweeps).
-  temp = first * (last / first) .^ ((0:numStages-1) / (numStages - 1));
+  temp = ladder(first, last, numStages);
 else
   % The ladder down to `last`, then the stage at the lowest temperature.
-  ladder = numStages - 1;
-  temp = [first * (last / first) .^ ((0:ladder-1) / max(1, ladder - 1)), lowest];
+  temp = [ladder(first, last, numStages - 1), lowest];
 end
 temp = max(temp, lowest);
 
@@ -190,6 +173,16 @@ else
 end
 end
 
+function temp = ladder(first, last, count)
+% count temperatures falling geometrically from first to last; a ladder of
+% one stage is its last, the temperature that FinalAcceptance sets.
+if count == 1
+  temp = last;
+else
+  temp = first * (last / first) .^ ((0:count-1) / (count - 1));
+end
+end
+
 function options = readOptions(sweeps, pairs)
 % The name-value pairs, with their defaults.
 options.Stages = min(100, max(4, round(3 * sqrt(sweeps))));
@@ -208,15 +201,20 @@ for p = 1:2:numel(pairs)
     known = find(strcmpi(name, names), 1);
   end
   if isempty(known)
-    error('pottsSchedule:option', 'unknown option; the options are %s.', strjoin(names.', ', '));
+    error('pottsSchedule:option', 'option %d is not an option name; the options are %s.', ...
+          (p + 1) / 2, strjoin(names.', ', '));
   end
-  if ~isnumeric(value) || ~isreal(value) || ~isscalar(value) || ~isfinite(value)
-    error(['pottsSchedule:' names{known}], '%s must be a real number.', names{known});
+  name = names{known};
+  requireNumbers('pottsSchedule', name, name, value);
+  if ~isscalar(value) || ~isfinite(value)
+    error(['pottsSchedule:' name], '%s must be one finite number.', name);
   end
-  options.(names{known}) = double(value);
+  options.(name) = double(full(value));
 end
-if options.Stages < 1 || options.Stages ~= fix(options.Stages)
-  error('pottsSchedule:Stages', 'Stages must be a positive whole number.');
+maxStages = 1e4;
+if ~(options.Stages >= 1 && options.Stages <= maxStages) || options.Stages ~= fix(options.Stages)
+  error('pottsSchedule:Stages', 'Stages is %g: it must be a whole number in 1 .. %d.', ...
+        options.Stages, maxStages);
 end
 if ~(options.StartAcceptance > 0 && options.StartAcceptance < 1)
   error('pottsSchedule:StartAcceptance', 'StartAcceptance must lie strictly between 0 and 1.');
@@ -228,77 +226,42 @@ if ~(options.FinalAcceptance > 0 && options.FinalAcceptance < options.StartAccep
 end
 end
 
-function moves = sampledMoves(adjMat, lambda, local, uniformWeights, numValues, sampled)
+function model = checkModel(adjMat, lambda, local)
+% The model as pottsAnneal reads it, checked in full, as flat tables.
+helper = 'pottsSchedule';
+[model.numNeighbours, model.neighbours] = checkNeighbourLists(helper, adjMat);
+model.numNodes = numel(adjMat);
+[model.numValues, model.potentials] = checkPotentials(helper, local, model.numNodes);
+model.weights = checkWeights(helper, lambda, model.numNeighbours);
+end
+
+function moves = sampledMoves(model, sampled)
 % The local costs of every label of the sampled nodes, their neighbours and
 % the weights to them, as flat tables, and the per-node best labels of the
 % sampled nodes and of their neighbours.
-numNodes = numel(adjMat);
-counts = cellfun('size', adjMat(sampled), 2);
-if ~allRealNumeric(adjMat(sampled))
-  error('pottsSchedule:adjMat', 'adjMat must hold real node numbers.');
-end
-neighbours = fix(joinCells(adjMat(sampled), 2));
-if any(neighbours < 1 | neighbours > numNodes)
-  error('pottsSchedule:adjMat', 'every neighbour must be a node number in 1 .. %d.', numNodes);
-end
-if uniformWeights
-  weights = ones(1, numel(neighbours));
-else
-  if ~allRealNumeric(lambda(sampled))
-    error('pottsSchedule:lambda', 'lambda must hold real weights.');
-  end
-  weights = joinCells(lambda(sampled), 2);
-  if any(isnan(weights))
-    error('pottsSchedule:lambda', 'the weights must not be NaN.');
-  end
-end
+counts = model.numNeighbours(sampled);
+sampledEntries = entryRange(model.numNeighbours, sampled);
+neighbours = model.neighbours(sampledEntries);
+weights = model.weights(sampledEntries);
 
 % Every node whose labels are needed: the sampled ones and their neighbours.
 [involved, ~, where] = unique([sampled, neighbours]);
-if ~allRealNumeric(local(involved))
-  error('pottsSchedule:local', 'local must hold real potentials.');
-end
-potentials = joinCells(local(involved), 1);
-if any(isnan(potentials) | potentials < 0)
-  error('pottsSchedule:local', 'the potentials must be >= 0, not NaN.');
-end
-involvedValues = numValues(involved);
+involvedValues = model.numValues(involved);
+potentials = model.potentials(entryRange(model.numValues, involved));
 [~, involvedBest] = segmentMax(potentials, involvedValues);
-bestLabel = zeros(1, numNodes);
+bestLabel = zeros(1, model.numNodes);
 bestLabel(involved) = involvedBest;
 
 moves.node = sampled;
 moves.owner = repelem(1:numel(sampled), counts);   % position in sampled
 moves.neighbours = neighbours;
 moves.weights = weights;
-moves.values = numValues(sampled);
+moves.values = model.numValues(sampled);
 % The costs -log L of the sampled nodes' labels, end to end.
 sampledPotentials = potentials(entryRange(involvedValues, where(1:numel(sampled))));
 moves.cost = -log(sampledPotentials(:).');
 moves.first = [0, cumsum(moves.values(1:end-1))];
 moves.bestLabel = bestLabel;
-end
-
-function values = joinCells(cells, dim)
-% The cells' rows (dim 2) or columns (dim 1) end to end, each converted to
-% double first: joined as they are, a cell of an integer class would turn
-% the whole into its class and saturate the others' values.
-if ~all(cellfun('isclass', cells, 'double'))
-  cells = cellfun(@double, cells, 'UniformOutput', false);
-end
-values = cat(dim, cells{:});
-if isempty(values) && dim == 2
-  values = zeros(1, 0);
-elseif isempty(values)
-  values = zeros(0, 1);
-end
-end
-
-function ok = allRealNumeric(cells)
-% Whether every cell holds a real numeric array (the by-name forms of
-% cellfun are the quick ones; doubles are the common case).
-ok = all(cellfun('isreal', cells)) && ...
-     (all(cellfun('isclass', cells, 'double')) || all(cellfun(@isnumeric, cells)));
 end
 
 function rises = uphill(moves, labels, pairOnly)

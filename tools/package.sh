@@ -35,16 +35,14 @@ if [ -z "$help_file" ]; then
   exit 1
 fi
 
-# The functions a user calls, into folder $1: the helpers (with the private
-# functions they share, where there are any) and the demo renamed to
-# pottsAnnealDemo (a copy of examples/denoise_demo.m under the package's own
-# function name). The module's help file goes beside the module.
+# The functions a user calls, into folder $1: the helpers (with the checks
+# they share, in private/) and the demo renamed to pottsAnnealDemo (a copy
+# of examples/denoise_demo.m under the package's own function name). The
+# module's help file goes beside the module.
 stage_functions() {
   cp matlab/*.m "$1/"
-  if [ -d matlab/private ]; then
-    mkdir -p "$1/private"
-    cp matlab/private/*.m "$1/private/"
-  fi
+  mkdir -p "$1/private"
+  cp matlab/private/*.m "$1/private/"
   sed -e 's/denoise_demo/pottsAnnealDemo/g' -e 's/DENOISE_DEMO/POTTSANNEALDEMO/g' \
     examples/denoise_demo.m >"$1/pottsAnnealDemo.m"
 }

@@ -49,7 +49,7 @@ octave_run() {
 }
 
 # ---- The Windows folder.
-expected=$( (cd matlab && ls *.m; printf '%s\n' Contents.m LICENSE README.md pottsAnneal.m \
+expected=$( (cd matlab && ls *.m private/*.m; printf '%s\n' Contents.m LICENSE README.md pottsAnneal.m \
   pottsAnneal.mexw64 pottsAnnealDemo.m) | sed 's|^|pottsanneal/|' | LC_ALL=C sort)
 listed=$(unzip -Z1 "$zip_file" | grep -v '/$' | LC_ALL=C sort)
 if [ "$listed" != "$expected" ]; then
@@ -105,7 +105,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPOTTS_BUILD_TESTS=OFF \
 cmake --build "$build" -j "$jobs" >>"$work/cmake.log"
 cmake --install "$build" --prefix "$install_prefix" >>"$work/cmake.log"
 installed_dir="$install_prefix/share/pottsanneal"
-expected=$( (cd matlab && ls *.m; printf '%s\n' pottsAnneal.m pottsAnneal.mex pottsAnneal.oct) | LC_ALL=C sort)
+expected=$( (cd matlab && ls *.m private/*.m; printf '%s\n' pottsAnneal.m pottsAnneal.mex pottsAnneal.oct) | LC_ALL=C sort)
 listed=$(cd "$install_prefix" && find . -type f | sed 's|^\./share/pottsanneal/||' | LC_ALL=C sort)
 if [ "$listed" != "$expected" ]; then
   fail "cmake --install's files differ from the expected list in share/pottsanneal:"

@@ -146,4 +146,27 @@ for c = 1:size(badCalls, 1)
   expectError(badCalls{c, 1}, badCalls{c, 2}, badCalls{c, 3});
 end
 
+% Every malformed model is an error that names the argument, and every odd
+% model that pottsAnneal takes has the energy of the plain one it stands for.
+checkModelCases('pottsEnergy', @(adjMat, lambda, local) ...
+                pottsEnergy(adjMat, lambda, local, 1 + mod(1:numel(adjMat), 2)));
+badCalls = {
+  @() pottsEnergy(adjMat, lambda, local, [1 2i 1]),         'pottsEnergy:labels',  'complex labels',  {'labels', 'complex'}
+  @() pottsEnergy(adjMat, lambda, local, [true true true]), 'pottsEnergy:labels',  'logical labels',  {'labels', 'logical'}
+  @() pottsEnergy(adjMat, lambda, local, {1, 1, 1}),        'pottsEnergy:labels',  'labels in cells', {'labels', 'cell array'}
+  @() pottsEnergy(adjMat, lambda, local, [1 NaN 1]),        'pottsEnergy:labels',  'a NaN label',     {'labels(2) is NaN', '1 .. 2'}
+  @() pottsEnergy(adjMat, lambda, local, [1 1 Inf]),        'pottsEnergy:labels',  'an infinite label', {'labels(3) is Inf'}
+  @() pottsEnergy(adjMat, lambda, local, [1 1 1 1]),        'pottsEnergy:labels',  'four labels for three nodes', {'(3), not 4'}
+  @() pottsEnergy(adjMat, lambda, local, [1 1 1], 2),       'pottsEnergy:nargin',  'five arguments',  {'four arguments'}
+  @() outputsOf(@pottsEnergy, 4, adjMat, lambda, local, [1 1 1]), 'pottsEnergy:nargout', 'four outputs', {'at most 3'}
+};
+expectErrors(badCalls);
+sameCalls = {
+  @() pottsEnergy(adjMat, lambda, local, int8([1 2 2])),     @() pottsEnergy(adjMat, lambda, local, [1 2 2]), 'int8 labels'
+  @() pottsEnergy(adjMat, lambda, local, sparse([1 2 2])),   @() pottsEnergy(adjMat, lambda, local, [1 2 2]), 'sparse labels'
+  @() pottsEnergy(adjMat, lambda, local, reshape([1 2 2], 1, 1, 3)), @() pottsEnergy(adjMat, lambda, local, [1 2 2]), 'N-d labels'
+  @() pottsEnergy(adjMat, lambda, {[1; 0], [1; 0.5], [Inf; 1]}, [1 1 1]), @() -Inf, 'an infinite potential: energy -Inf'
+};
+expectSame(sameCalls);
+
 finishTests('pottsEnergy');

@@ -72,4 +72,43 @@ catch err
          'logical image: %s (%s)', err.identifier, err.message);
 end
 
+% Malformed calls and their neighbours.
+badCalls = {
+  @() pottsGaussianLocal(sparse([1 NaN]), mu, sigma),       'pottsGaussianLocal:img',   'sparse NaN pixel',   {'img(2) is NaN'}
+  @() pottsGaussianLocal([1 Inf], mu, sigma),               'pottsGaussianLocal:img',   'infinite pixel',     {'img(2) is Inf'}
+  @() pottsGaussianLocal([1 2i], mu, sigma),                'pottsGaussianLocal:img',   'complex image',      {'img', 'complex'}
+  @() pottsGaussianLocal('ab', mu, sigma),                  'pottsGaussianLocal:img',   'text image',         {'img', 'text'}
+  @() pottsGaussianLocal(img, [0 1i], sigma),               'pottsGaussianLocal:mu',    'complex means',      {'mu', 'complex'}
+  @() pottsGaussianLocal(img, [true false], sigma),         'pottsGaussianLocal:mu',    'logical means',      {'mu', 'logical'}
+  @() pottsGaussianLocal(img, [0 1; 2 3], sigma),           'pottsGaussianLocal:mu',    'means as a matrix',  {'mu', 'vector'}
+  @() pottsGaussianLocal(img, [0 NaN], sigma),              'pottsGaussianLocal:mu',    'NaN mean',           {'mu', 'finite'}
+  @() pottsGaussianLocal(img, [], sigma),                   'pottsGaussianLocal:mu',    'no means',           {'mu'}
+  @() pottsGaussianLocal(img, [0 1], [0.1 0.2; 0.3 0.4]),   'pottsGaussianLocal:sigma', '2 x 2 sigma',        {'sigma is 2 x 2', 'one per label (2)'}
+  @() pottsGaussianLocal(img, [0 1 2 3], [0.1 0.2; 0.3 0.4]), 'pottsGaussianLocal:sigma', '2 x 2 sigma, 4 labels', {'sigma is 2 x 2'}
+  @() pottsGaussianLocal(img, mu, NaN),                     'pottsGaussianLocal:sigma', 'NaN sigma',          {'sigma'}
+  @() pottsGaussianLocal(img, mu, Inf),                     'pottsGaussianLocal:sigma', 'infinite sigma',     {'sigma', 'finite'}
+  @() pottsGaussianLocal(img, mu, -1),                      'pottsGaussianLocal:sigma', 'negative sigma',     {'sigma', 'positive'}
+  @() pottsGaussianLocal(img, mu, 1i),                      'pottsGaussianLocal:sigma', 'complex sigma',      {'sigma', 'complex'}
+  @() pottsGaussianLocal(img, mu, []),                      'pottsGaussianLocal:sigma', 'no sigma',           {'sigma'}
+  @() pottsGaussianLocal(img, mu, sigma, NaN),              'pottsGaussianLocal:floor', 'NaN floor',          {'floorValue'}
+  @() pottsGaussianLocal(img, mu, sigma, [0.1 0.2]),        'pottsGaussianLocal:floor', 'two floors',         {'floorValue', 'one number'}
+  @() pottsGaussianLocal(img, mu, sigma, true),             'pottsGaussianLocal:floor', 'logical floor',      {'floorValue', 'logical'}
+  @() pottsGaussianLocal(img, mu, sigma, '0'),              'pottsGaussianLocal:floor', 'text floor',         {'floorValue', 'text'}
+  @() pottsGaussianLocal(img, mu, sigma, 0, 1),             'pottsGaussianLocal:nargin', 'five arguments',    {'three or four'}
+  @() outputsOf(@pottsGaussianLocal, 3, img, mu, sigma),    'pottsGaussianLocal:nargout', 'three outputs',    {'at most 2'}
+};
+expectErrors(badCalls);
+volume = rand(3, 4, 2);
+sameCalls = {
+  @() pottsGaussianLocal(sparse(img), mu, sigma),        @() pottsGaussianLocal(img, mu, sigma),         'sparse image'
+  @() pottsGaussianLocal(img, mu, sigma, []),            @() pottsGaussianLocal(img, mu, sigma),         'floorValue [] is the default'
+  @() pottsGaussianLocal(volume, mu, sigma),             @() pottsGaussianLocal(volume(:).', mu, sigma), 'a volume, pixel by pixel'
+  @() pottsGaussianLocal(int16([-3 0 7]), mu, sigma),    @() pottsGaussianLocal([-3 0 7], mu, sigma),    'int16 image'
+  @() pottsGaussianLocal(img, int8([0 1]), int8(1)),     @() pottsGaussianLocal(img, [0 1], 1),          'integer means and sigma'
+  @() pottsGaussianLocal(img, mu.', [0.2; 0.3; 0.4]),    @() pottsGaussianLocal(img, mu, [0.2 0.3 0.4]), 'column means and sigmas'
+  @() pottsGaussianLocal(zeros(0, 3), mu, sigma),        @() cell(1, 0),                                 'empty image: no nodes'
+  @() pottsGaussianLocal(0.5, mu, sigma),                @() {[exp(-2); 1; exp(-2)]},                    'one pixel'
+};
+expectSame(sameCalls);
+
 finishTests('pottsGaussianLocal');

@@ -175,4 +175,44 @@ for c = 1:size(badCalls, 1)
   expectError(badCalls{c, 1}, badCalls{c, 2}, badCalls{c, 3});
 end
 
+% Malformed calls and their neighbours.
+ring = [1 2 2; 2 3 2; 3 1 2];
+ringW = sparse(ring(:, 1), ring(:, 2), ring(:, 3), 3, 3);
+ringW = ringW + ringW.';
+badCalls = {
+  @() pottsGraph(ring, 3, 1),                     'pottsGraph:nargin',   'three arguments',   {'one argument'}
+  @() outputsOf(@pottsGraph, 3, ringW),           'pottsGraph:nargout',  'three outputs',     {'at most 2'}
+  @() pottsGraph({1, 2}),                         'pottsGraph:W',        'W a cell array',    {'W', 'cell array'}
+  @() pottsGraph(ringW * 1i),                     'pottsGraph:W',        'complex W',         {'W', 'complex'}
+  @() pottsGraph('abc'),                          'pottsGraph:W',        'text W',            {'W', 'text'}
+  @() pottsGraph(zeros(2, 2, 2)),                 'pottsGraph:W',        '3-D W',             {'W', '2 x 2 x 2'}
+  @() pottsGraph(zeros(2, 3)),                    'pottsGraph:W',        '2 x 3 W',           {'square', '2 x 3'}
+  @() pottsGraph(ringW * Inf),                    'pottsGraph:weight',   'infinite W',        {'W(2,1) is Inf', 'finite'}
+  @() pottsGraph(ring, NaN),                      'pottsGraph:numNodes', 'NaN nodes',         {'N'}
+  @() pottsGraph(ring, [3 3]),                    'pottsGraph:numNodes', 'two node counts',   {'N', 'one integer'}
+  @() pottsGraph(ring, true),                     'pottsGraph:numNodes', 'logical N',         {'N', 'logical'}
+  @() pottsGraph(ring, 3 + 1i),                   'pottsGraph:numNodes', 'complex N',         {'N', 'complex'}
+  @() pottsGraph(zeros(0, 3), 2^31),              'pottsGraph:numNodes', '2^31 nodes',        {'2^31 - 1'}
+  @() pottsGraph(ring * 1i, 3),                   'pottsGraph:edges',    'complex edges',     {'edges', 'complex'}
+  @() pottsGraph(ring > 1, 3),                    'pottsGraph:edges',    'logical edges',     {'edges', 'logical'}
+  @() pottsGraph({1, 2, 3}, 3),                   'pottsGraph:edges',    'edges a cell',      {'edges', 'cell array'}
+  @() pottsGraph(ring(:, 1:2), 3),                'pottsGraph:edges',    'edges without weights', {'E x 3', '3 x 2'}
+  @() pottsGraph(cat(3, ring, ring), 3),          'pottsGraph:edges',    '3-D edges',         {'E x 3'}
+  @() pottsGraph([1 2 NaN], 3),                   'pottsGraph:weight',   'NaN edge weight',   {'edges(1,3) is NaN'}
+  @() pottsGraph([1 2 -Inf], 3),                  'pottsGraph:weight',   '-Inf edge weight',  {'edges(1,3) is -Inf'}
+  @() pottsGraph([1 NaN 1], 3),                   'pottsGraph:node',     'NaN node',          {'edges(1,2) is NaN'}
+  @() pottsGraph([1 Inf 1], 3),                   'pottsGraph:node',     'infinite node',     {'edges(1,2) is Inf'}
+};
+expectErrors(badCalls);
+sameCalls = {
+  @() pottsGraph(sparse(ring), 3),                 @() pottsGraph(ring, 3),       'sparse edge list'
+  @() pottsGraph(int8(ring), int8(3)),             @() pottsGraph(ring, 3),       'integer edge list and N'
+  @() pottsGraph(single(full(ringW))),             @() pottsGraph(ringW),         'single W'
+  @() pottsGraph(zeros(1, 0), 1),                  @() {zeros(1, 0)},             'one node, no edges'
+  @() pottsGraph(sparse(1, 1)),                    @() {zeros(1, 0)},             'one node from W'
+  @() pottsGraph([], 0),                           @() cell(1, 0),                'no nodes'
+  @() pottsGraph(zeros(0, 0)),                     @() cell(1, 0),                'no nodes from W'
+};
+expectSame(sameCalls);
+
 finishTests('pottsGraph');

@@ -2,6 +2,11 @@
 % neighbourhoods directly, on small grids of every supported shape.
 1;
 
+function edges = edgesOf(varargin)
+% The third output of pottsGrid, which holds the lists and the weights.
+[~, ~, edges] = pottsGrid(varargin{:});
+end
+
 function [adjMat, lambda] = gridByLoop(sz, connectivity, weightOf)
 % Each node's neighbours by visiting every cell of its 3 x 3 (x 3) block.
 maxChanged = struct('c4', 1, 'c8', 2, 'c6', 1, 'c18', 2, 'c26', 3);
@@ -129,5 +134,56 @@ badCalls = {
 for c = 1:size(badCalls, 1)
   expectError(badCalls{c, 1}, badCalls{c, 2}, badCalls{c, 3});
 end
+
+% Malformed calls: each ends with a pottsGrid error that names the argument
+% and the cause, never with one of Octave's own.
+nanAt = @(i, j) 1 ./ (i ~= 5);           % Inf on the edges from node 5
+badCalls = {
+  @() pottsGrid([3 4], 4, NaN),                    'pottsGrid:weight', 'NaN weight',              {'weight is NaN', 'finite'}
+  @() pottsGrid([3 4], 4, Inf),                    'pottsGrid:weight', 'infinite weight',         {'weight is Inf', 'finite'}
+  @() pottsGrid([3 4], 4, @(i, j) NaN(size(i))),   'pottsGrid:weight', 'weight function NaN',     {'edge (1, 2)', 'NaN', 'finite'}
+  @() pottsGrid([3 4], 4, nanAt),                  'pottsGrid:weight', 'weight function Inf',     {'edge (5, ', 'Inf'}
+  @() pottsGrid([3 4], 4, @(i, j) i > j),          'pottsGrid:weight', 'weight function logical', {'weight function', 'logical'}
+  @() pottsGrid([3 4], 4, @(i, j) {i}),            'pottsGrid:weight', 'weight function cell',    {'weight function', 'cell array'}
+  @() pottsGrid([3 4], 4, @(i, j) [i; j]),         'pottsGrid:weight', 'weight function too many', {'asked', 'returned'}
+  @() pottsGrid([3 4], 4, 1 + 2i),                 'pottsGrid:weight', 'complex weight',          {'weight', 'complex'}
+  @() pottsGrid([3 4], 4, true),                   'pottsGrid:weight', 'logical weight',          {'weight', 'logical'}
+  @() pottsGrid([3 4], 4, ones(2, 2)),             'pottsGrid:weight', '2 x 2 weight',            {'weight', '2 x 2'}
+  @() pottsGrid([70000 70000]),                    'pottsGrid:size',   'more than 2^31 - 1 nodes', {'2^31 - 1'}
+  @() pottsGrid([2000 2000 600]),                  'pottsGrid:size',   '2.4e9 voxels',            {'2^31 - 1'}
+  @() pottsGrid([true true]),                      'pottsGrid:size',   'logical size',            {'sz', 'logical'}
+  @() pottsGrid([3 4i]),                           'pottsGrid:size',   'complex size',            {'sz', 'complex'}
+  @() pottsGrid('ab'),                             'pottsGrid:size',   'text size',               {'sz', 'text'}
+  @() pottsGrid([3 NaN]),                          'pottsGrid:size',   'NaN size',                {'sz', 'NaN'}
+  @() pottsGrid([3 Inf]),                          'pottsGrid:size',   'infinite size',           {'sz', 'Inf'}
+  @() pottsGrid([3 4; 5 6]),                       'pottsGrid:size',   'size as a matrix',        {'sz'}
+  @() pottsGrid([]),                               'pottsGrid:size',   'empty size',              {'sz'}
+  @() pottsGrid([3 4], 4.5),                       'pottsGrid:connectivity', 'connectivity 4.5',  {'connectivity', '4, 8'}
+  @() pottsGrid([3 4], NaN),                       'pottsGrid:connectivity', 'NaN connectivity',  {'connectivity'}
+  @() pottsGrid([3 4], '4'),                       'pottsGrid:connectivity', 'text connectivity', {'connectivity', 'text'}
+  @() pottsGrid([3 4], true),                      'pottsGrid:connectivity', 'logical connectivity', {'connectivity', 'logical'}
+  @() pottsGrid([3 4], 4 + 1i),                    'pottsGrid:connectivity', 'complex connectivity', {'connectivity', 'complex'}
+  @() pottsGrid([3 4 5], 4),                       'pottsGrid:connectivity', '4 in 3-D',          {'6, 18, 26', '3-D'}
+  @() pottsGrid([3 4], 4, 1, 2),                   'pottsGrid:nargin',  'four arguments',         {'one to three'}
+  @() outputsOf(@pottsGrid, 4, [3 4]),             'pottsGrid:nargout', 'four outputs',           {'at most 3'}
+};
+expectErrors(badCalls);
+% Neighbours of those calls that are models: the same grid as the plain call.
+sameCalls = {
+  @() edgesOf([3 4], 4, int8(3)),              @() edgesOf([3 4], 4, 3),            'int8 weight'
+  @() edgesOf([3 4], 4, sparse(2)),            @() edgesOf([3 4], 4, 2),            'sparse weight'
+  @() edgesOf([3 4], 4, single(0.5)),          @() edgesOf([3 4], 4, double(single(0.5))), 'single weight'
+  @() edgesOf([3 4], 4, @(i, j) sparse(i)),    @() edgesOf([3 4], 4, @(i, j) i),    'sparse weight function'
+  @() edgesOf([3 4], 4, @(i, j) int16(i)),     @() edgesOf([3 4], 4, @(i, j) i),    'integer weight function'
+  @() edgesOf([3 4], 4, []),                   @() edgesOf([3 4], 4, 1),            'weight []'
+  @() edgesOf([3 4], [], 2),                   @() edgesOf([3 4], 4, 2),            'connectivity []'
+  @() edgesOf(int8([3 4])),                    @() edgesOf([3 4]),                  'int8 size'
+  @() edgesOf(sparse([3 4])),                  @() edgesOf([3 4]),                  'sparse size'
+  @() edgesOf([3; 4]),                         @() edgesOf([3 4]),                  'size as a column'
+  @() edgesOf([3 4 1]),                        @() edgesOf([3 4]),                  'one slice deep: the 2-D grid'
+  @() edgesOf([1 1]),                          @() zeros(0, 3),                     'one node: no edges'
+  @() edgesOf([0 0 0]),                        @() zeros(0, 3),                     'no nodes in 3-D'
+};
+expectSame(sameCalls);
 
 finishTests('pottsGrid');

@@ -74,6 +74,15 @@ ones1 = cellfun(@(w) ones(size(w)), lambda, 'UniformOutput', false);
 [byEmpty, stepsEmpty] = pottsSchedule(adjMat, [], local, sweeps);
 expect(isequal(byOnes, byEmpty) && isequal(stepsOnes, stepsEmpty), ...
        'lambda = [] must give the schedule of weights 1');
+% Every lambda that pottsAnneal replaces by weights 1 (with its warning)
+% means weights 1 here, without a warning.
+uniformForms = {5, lambda(1:end-1), lambda.', 'weights', {}, ones(1, numNodes)};
+for f = 1:numel(uniformForms)
+  lastwarn('');
+  [t, b] = pottsSchedule(adjMat, uniformForms{f}, local, sweeps);
+  expect(isequal(t, byEmpty) && isequal(b, stepsEmpty) && isempty(lastwarn()), ...
+         'lambda form %d must mean every weight 1, silently', f);
+end
 % Integer and single arguments are read as their values.
 [fromInts, stepsInts] = pottsSchedule(cellfun(@int32, adjMat, 'UniformOutput', false), ...
                                       cellfun(@single, ones1, 'UniformOutput', false), local, int8(50));
@@ -95,7 +104,7 @@ expect(isequal(pottsSchedule(mixedAdj, mixedLambda, mixedLocal, 100, 'Stages', 4
 cases = {
   % options                         stages  first factor  last factor
   {'Stages', 7},                         7,   1,                  1
-  {'stages', 2},                         2,   1,                  1
+  {'stages', 3},                         3,   1,                  1
   {'StartAcceptance', 0.8},         stages,   log(1 / startAcceptance) / log(1.25), 1
   {'FinalAcceptance', 0.01},        stages,   1,                  log(1000) / log(100)
 };
@@ -131,10 +140,21 @@ for c = 1:size(budgetCases, 1)
          '%d sweeps: the ladder ends at %.15g, then %.15g', budgetCases{c, 1}, ladderEnd, t(end));
 end
 
-% One stage: the end of the ladder alone.
+% One stage: the end of the ladder alone. Two: that end, then 0.01, so
+% that FinalAcceptance sets the one stage of the ladder as it sets the last
+% of a longer one.
 [t, b] = pottsSchedule(adjMat, lambda, local, sweeps, 'Stages', 1);
 expect(isequal(t, temp(end-1)) && isequal(b, sweeps * numNodes), ...
        'Stages 1 must give the last ladder temperature with every step');
+for final = [1e-6 0.001 0.2]
+  single1 = pottsSchedule(adjMat, lambda, local, sweeps, 'Stages', 1, 'FinalAcceptance', final);
+  [t, b] = pottsSchedule(adjMat, lambda, local, sweeps, 'Stages', 2, 'FinalAcceptance', final);
+  expect(isequal(t, [single1, 0.01]) && sum(b) == sweeps * numNodes, ...
+         'Stages 2, FinalAcceptance %g: %s, expected [%.15g 0.01]', final, mat2str(t), single1);
+end
+t = pottsSchedule(adjMat, lambda, local, 3, 'Stages', 2);
+expect(numel(t) == 2 && t(1) > t(2) && t(2) > 0.01, ...
+       'Stages 2 below four sweeps must be the first and the last temperature: %s', mat2str(t));
 % The default stage count follows the budget, from 4 to 100.
 for s = [0.1 10 1000 1e6]
   [t, b] = pottsSchedule(adjMat, lambda, local, s);
@@ -212,8 +232,6 @@ badCalls = {
   @() pottsSchedule({2, 1}, {1, 1}, {[1; -1], [1; 1]}, 1),        'pottsSchedule:local',   'negative potential'
   @() pottsSchedule({2, 1}, {1, 1}, {[1; NaN], [1; 1]}, 1),       'pottsSchedule:local',   'NaN potential'
   @() pottsSchedule({2, 1}, {1, 1}, {{1; 1}, [1; 1]}, 1),         'pottsSchedule:local',   'potentials in a cell'
-  @() pottsSchedule(adjMat, 1, local, 1),                         'pottsSchedule:lambda',  'lambda a number'
-  @() pottsSchedule(adjMat, lambda(1:end-1), local, 1),           'pottsSchedule:lambda',  'lambda one cell short'
   @() pottsSchedule({2, 1}, {[1 1], 1}, {[1; 1], [1; 1]}, 1),     'pottsSchedule:lambda',  'lambda longer than adjMat'
   @() pottsSchedule({2, 1}, {NaN, NaN}, {[1; 1], [1; 1]}, 1),     'pottsSchedule:lambda',  'NaN weight'
   @() pottsSchedule({2, 1}, {'a', 'a'}, {[1; 1], [1; 1]}, 1),     'pottsSchedule:lambda',  'text weights'
@@ -241,5 +259,37 @@ badCalls = {
 for c = 1:size(badCalls, 1)
   expectError(badCalls{c, 1}, badCalls{c, 2}, badCalls{c, 3});
 end
+
+% Every malformed model is an error that names the argument, and every odd
+% model that pottsAnneal takes has the schedule of the plain one it stands for.
+checkModelCases('pottsSchedule', @(adjMat, lambda, local) pottsSchedule(adjMat, lambda, local, 20));
+% A bad value in a node that the statistics do not sample is found too.
+[bigAdj, bigLambda] = pottsGrid([200 201], 4, 1.5);
+bigLocal = pottsGaussianLocal(bigImg, [0 0.5 1], 0.3);
+bigLambda{2} = [1.5 NaN 1.5];
+expectError(@() pottsSchedule(bigAdj, bigLambda, bigLocal, 10), 'pottsSchedule:lambda', ...
+            'a NaN weight at a node that is not sampled', {'lambda{2}(2) is NaN'});
+badCalls = {
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', 1e4 + 1), 'pottsSchedule:Stages', 'Stages above 10^4', {'1 .. 10000'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', 1e7),     'pottsSchedule:Stages', 'Stages 1e7',        {'Stages is 1e+07', '1 .. 10000'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', Inf),     'pottsSchedule:Stages', 'infinite Stages',   {'Stages', 'finite'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', true),    'pottsSchedule:Stages', 'logical Stages',    {'Stages', 'logical'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', 4 + 1i),  'pottsSchedule:Stages', 'complex Stages',    {'Stages', 'complex'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', -3),      'pottsSchedule:Stages', 'negative Stages',   {'Stages is -3'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'StartAcceptance', [0.5 0.6]), 'pottsSchedule:StartAcceptance', 'two start acceptances', {'StartAcceptance', 'one'}
+  @() pottsSchedule(adjMat, lambda, local, 1, {'Stages'}, 4),     'pottsSchedule:option', 'option name in a cell', {'option 1', 'Stages, StartAcceptance, FinalAcceptance'}
+  @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', 4, 'Cool', 1), 'pottsSchedule:option', 'second option unknown', {'option 2'}
+  @() pottsSchedule(adjMat, lambda, local, true),                 'pottsSchedule:sweeps', 'logical sweeps',    {'sweeps', 'logical'}
+  @() pottsSchedule(adjMat, lambda, local, -5),                   'pottsSchedule:sweeps', 'negative sweeps',   {'sweeps is -5'}
+  @() pottsSchedule(adjMat, lambda, local, [10 10]),              'pottsSchedule:sweeps', 'two budgets',       {'sweeps', '1 x 2'}
+  @() outputsOf(@pottsSchedule, 3, adjMat, lambda, local, 1),     'pottsSchedule:nargout', 'three outputs',    {'at most 2'}
+};
+expectErrors(badCalls);
+sameCalls = {
+  @() pottsSchedule(adjMat, lambda, local, sparse(50)),           @() pottsSchedule(adjMat, lambda, local, 50), 'sparse sweeps'
+  @() pottsSchedule(adjMat, lambda, local, 50, 'Stages', int8(7)), @() pottsSchedule(adjMat, lambda, local, 50, 'Stages', 7), 'int8 Stages'
+  @() numel(pottsSchedule(adjMat, lambda, local, 1e4, 'Stages', 1e4)), @() 1e4, '10^4 stages'
+};
+expectSame(sameCalls);
 
 finishTests('pottsSchedule');

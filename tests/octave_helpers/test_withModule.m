@@ -88,4 +88,31 @@ expect(minEnergy < 0.8 * pottsEnergy(adjMat, lambda, local, perNodeBest), ...
        'annealing with pottsSchedule''s rows ended at %.4f, near the per-node best %.4f', ...
        minEnergy, pottsEnergy(adjMat, lambda, local, perNodeBest));
 
+% No helper takes a model that the module rejects, and the odd models it
+% takes are what the tests of the helpers say they stand for.
+[bad, good] = malformedModels();
+previous = warning('off', 'all');
+for c = 1:size(bad, 1)
+  [badAdj, badLambda, badLocal, argument, ~, description] = bad{c, :};
+  try
+    evalc('pottsAnneal(badAdj, badLambda, badLocal, 1, 0);');
+    rejected = false;
+  catch
+    rejected = true;
+  end
+  % The helpers refuse infinite weights, which the module takes.
+  expect(rejected || ~isempty(strfind(lower(description), 'inf')), ...
+         'the module takes a model that the helpers reject: %s', description);
+end
+for c = 1:size(good, 1)
+  [oddAdj, oddLambda, oddLocal, reference, description] = good{c, :};
+  clear pottsAnneal
+  [~, fromOdd] = evalc('pottsAnneal(oddAdj, oddLambda, oddLocal, [1 0.5], [20 20]);');
+  clear pottsAnneal
+  [~, fromReference] = evalc('pottsAnneal(reference{:}, [1 0.5], [20 20]);');
+  expect(isequal(fromOdd, fromReference), 'the module reads %s otherwise than its plain model', ...
+         description);
+end
+warning(previous);
+
 finishTests('withModule');

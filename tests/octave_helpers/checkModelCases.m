@@ -1,0 +1,16 @@
+function checkModelCases(helper, call)
+%CHECKMODELCASES  A helper that takes a model, on every case of malformedModels.
+%   call(adjMat, lambda, local) calls the helper. It must reject each bad
+%   model with helper:argument and a message naming it, and give each odd
+%   model that pottsAnneal takes the result of the plain model it stands for.
+[bad, good] = malformedModels();
+for c = 1:size(bad, 1)
+  [adjMat, lambda, local, argument, fragments, description] = bad{c, :};
+  expectError(@() call(adjMat, lambda, local), [helper ':' argument], ...
+              [helper ', ' description], fragments);
+end
+for c = 1:size(good, 1)
+  [adjMat, lambda, local, reference, description] = good{c, :};
+  expectSame({@() call(adjMat, lambda, local), @() call(reference{:}), [helper ', ' description]});
+end
+end
