@@ -16,9 +16,10 @@ function [adjMat, lambda, edges, varargout] = pottsGrid(sz, connectivity, weight
 %   [adjMat, lambda] = pottsGrid(sz, connectivity, weight) sets the
 %   coupling weights:
 %     a scalar         the same weight on every edge;
-%     a function handle  w = weight(i, j), called once with two column
-%                      vectors of node numbers (i < j, one row per edge);
-%                      it returns one real weight per edge.
+%     a function handle  w = weight(i, j), called once per neighbour
+%                      offset (2 to 13 times) with two column vectors of
+%                      node numbers (i < j, one row per edge of that
+%                      offset); it returns one real weight per edge.
 %   Both directions of an edge get the same weight. Every weight must be
 %   finite (NaN and Inf are errors, as in every helper).
 %
