@@ -22,22 +22,3 @@ else
   fprintf('peak_growth_bytes %d\n', after - before);
 end
 end
-
-function resetPeakMemory()
-% Linux: writing 5 to clear_refs sets the peak resident set to the current.
-fid = fopen('/proc/self/clear_refs', 'w');
-if fid >= 0
-  fprintf(fid, '5');
-  fclose(fid);
-end
-end
-
-function bytes = peakMemoryBytes()
-bytes = NaN;
-if exist('/proc/self/status', 'file')
-  found = regexp(fileread('/proc/self/status'), 'VmHWM:\s*(\d+)\s*kB', 'tokens', 'once');
-  if ~isempty(found)
-    bytes = 1024 * str2double(found{1});
-  end
-end
-end
