@@ -15,7 +15,7 @@ calls = {
 };
 % The module loaded before, so that its own code and data are not counted.
 evalc('pottsAnneal(cell(1, 0), cell(1, 0), cell(1, 0), 1, 0);');
-for k = 1:rows(calls)
+for k = 1:size(calls, 1)
   args = calls{k, 2};
   resetPeakMemory();
   before = peakMemoryBytes();
