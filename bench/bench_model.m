@@ -12,6 +12,15 @@ function model = bench_model(kind, varargin)
 %   uniformly), a planted labelling seen through noisy potentials, and
 %   weights uniform in scale * [0.5, 1.5].
 %
+%   model = bench_model('glass', graph, n, labels, signs, seed) is a
+%   frustrated model: on a n x n 4-neighbour grid (graph 'grid', weights
+%   of magnitude 1) or a random graph of n nodes and mean degree 4.5
+%   (graph 'random', magnitudes uniform in [0.5, 1.5]), weights of random
+%   sign (signs 'mixed') or all negative (signs 'negative': neighbours
+%   want different labels, a colouring with defects), and a weak random
+%   field, each label's cost -log L uniform in [0, 2]. 2 labels on the
+%   grid make a spin glass, 3 or 4 a Potts glass.
+%
 %   model = bench_model('demo') is the model of examples/denoise_demo.m:
 %   its 400 x 600 scene of 4 grey levels, noise sigma 0.4, weight 1 on
 %   the 4-neighbour grid; model.truth is the clean scene's labelling.
@@ -81,6 +90,34 @@ switch kind
     lambda = mat2cell(both(:, 3).', 1, counts);
     model.name = sprintf('random graph, %d nodes, %d labels, degree %g, weights %g x [0.5 1.5]', ...
                          n, labels, degree, scale);
+  case 'glass'
+    [graph, n, labels, signs, seed] = varargin{:};
+    rand('state', seed);
+    if strcmp(graph, 'grid')
+      [adjMat, ~, edges] = pottsGrid([n n], 4, 1);
+      magnitude = ones(size(edges, 1), 1);
+      numNodes = n * n;
+      shape = sprintf('%dx%d grid', n, n);
+    else
+      numNodes = n;
+      numEdges = round(n * 4.5 / 2);
+      pairs = 1 + floor(rand(3 * numEdges, 2) * n);
+      pairs = pairs(pairs(:, 1) ~= pairs(:, 2), :);
+      pairs = unique(sort(pairs, 2), 'rows', 'stable');
+      edges = sortrows(pairs(1:min(numEdges, end), :));
+      magnitude = 0.5 + rand(size(edges, 1), 1);
+      shape = sprintf('random graph, %d nodes', n);
+    end
+    if strcmp(signs, 'mixed')
+      sign = 2 * (rand(size(edges, 1), 1) < 0.5) - 1;
+    else
+      sign = -ones(size(edges, 1), 1);
+    end
+    edges = [edges(:, 1:2), sign .* magnitude];
+    [adjMat, lambda] = pottsGraph(edges, numNodes);
+    potentials = exp(-2 * rand(labels, numNodes));
+    local = num2cell(potentials, 1);
+    model.name = sprintf('%s, %d labels, %s weights, seed %d', shape, labels, signs, seed);
   case 'demo'
     % The scene and noise exactly as examples/denoise_demo.m draws them.
     rows = 400;
