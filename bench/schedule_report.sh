@@ -3,7 +3,9 @@
 # solution quality, as markdown tables (bench/schedule_tables.m):
 #   - on the models of bench/schedule_set.m (2-label grids and random graphs
 #     with their minimum from a minimum cut, 3- to 8-label grids and random
-#     graphs with theirs from toulbar2), at 10, 100 and 1000 sweeps: the
+#     graphs, and frustrated models with weights of both signs or all
+#     negative, with theirs from toulbar2), per family, at 10, 100 and 1000
+#     sweeps: the
 #     mean gap to the minimum and the share of runs that reach it, for
 #     pottsSchedule and the 12 fixed schedules (bench/schedule_compare.m);
 #   - on 3-, 4- and 8-label grids (bench/multilabel_set.m): annealing with
@@ -14,7 +16,7 @@
 #     time and at its best budget, on the demo's model and those 3- to
 #     8-label grids (bench/expansion_tables.m).
 #
-#   bash bench/schedule_report.sh [BUILD_DIR]     about two minutes on 15 cores
+#   bash bench/schedule_report.sh [BUILD_DIR]     about five minutes on 8 jobs
 #
 # BUILD_DIR (default build-bench) receives the module, potts_min_cut and
 # potts_alpha_expansion, and
