@@ -12,6 +12,19 @@ function model = bench_model(kind, varargin)
 %   uniformly), a planted labelling seen through noisy potentials, and
 %   weights uniform in scale * [0.5, 1.5].
 %
+%   model = bench_model('glass', graph, n, labels, signs, seed) is a
+%   frustrated model: on a n x n 4-neighbour grid (graph 'grid', weights
+%   of magnitude 1) or a random graph of n nodes and mean degree 4.5
+%   (graph 'random', magnitudes uniform in [0.5, 1.5]), weights of random
+%   sign (signs 'mixed') or all negative (signs 'negative': neighbours
+%   want different labels, a colouring with defects), and a weak random
+%   field, each label's cost -log L uniform in [0, 2]. 2 labels on the
+%   grid make a spin glass, 3 or 4 a Potts glass.
+%
+%   model = bench_model('demo') is the model of examples/denoise_demo.m:
+%   its 400 x 600 scene of 4 grey levels, noise sigma 0.4, weight 1 on
+%   the 4-neighbour grid; model.truth is the clean scene's labelling.
+%
 %   The fields: name, adjMat, lambda, local (as pottsAnneal takes them),
 %   edges ([i j w], i < j), cost (labels x n, -log of the potentials),
 %   labels.
@@ -77,6 +90,54 @@ switch kind
     lambda = mat2cell(both(:, 3).', 1, counts);
     model.name = sprintf('random graph, %d nodes, %d labels, degree %g, weights %g x [0.5 1.5]', ...
                          n, labels, degree, scale);
+  case 'glass'
+    [graph, n, labels, signs, seed] = varargin{:};
+    rand('state', seed);
+    if strcmp(graph, 'grid')
+      [adjMat, ~, edges] = pottsGrid([n n], 4, 1);
+      magnitude = ones(size(edges, 1), 1);
+      numNodes = n * n;
+      shape = sprintf('%dx%d grid', n, n);
+    else
+      numNodes = n;
+      numEdges = round(n * 4.5 / 2);
+      pairs = 1 + floor(rand(3 * numEdges, 2) * n);
+      pairs = pairs(pairs(:, 1) ~= pairs(:, 2), :);
+      pairs = unique(sort(pairs, 2), 'rows', 'stable');
+      edges = sortrows(pairs(1:min(numEdges, end), :));
+      magnitude = 0.5 + rand(size(edges, 1), 1);
+      shape = sprintf('random graph, %d nodes', n);
+    end
+    if strcmp(signs, 'mixed')
+      sign = 2 * (rand(size(edges, 1), 1) < 0.5) - 1;
+    else
+      sign = -ones(size(edges, 1), 1);
+    end
+    edges = [edges(:, 1:2), sign .* magnitude];
+    [adjMat, lambda] = pottsGraph(edges, numNodes);
+    potentials = exp(-2 * rand(labels, numNodes));
+    local = num2cell(potentials, 1);
+    model.name = sprintf('%s, %d labels, %s weights, seed %d', shape, labels, signs, seed);
+  case 'demo'
+    % The scene and noise exactly as examples/denoise_demo.m draws them.
+    rows = 400;
+    cols = 600;
+    means = [0 1/3 2/3 1];
+    noiseSigma = 0.4;
+    [r, c] = ndgrid(1:rows, 1:cols);
+    truth = ones(rows, cols);
+    truth(r >= 40 & r <= 175 & c >= 40 & c <= 310) = 2;
+    truth((r - 250).^2 + (c - 410).^2 <= 110^2) = 3;
+    truth((r - 250).^2 + (c - 410).^2 <= 40^2) = 1;
+    truth(r >= 210 & r <= 370 & c >= 50 & c - 50 <= (r - 210) * 1.2) = 4;
+    truth(r >= 75 & r <= 140 & c >= 100 & c <= 113) = 4;
+    truth(r >= 20 & r <= 380 & c >= 570 & c <= 578) = 2;
+    rng(1);
+    noisy = means(truth) + noiseSigma * randn(rows, cols);
+    [adjMat, lambda, edges] = pottsGrid(size(noisy), 4, 1.0);
+    [local, potentials] = pottsGaussianLocal(noisy, means, noiseSigma);
+    model.truth = truth(:).';
+    model.name = 'the demo''s model, 400x600 grid, 4 labels, uniform 1';
   otherwise
     error('bench_model: unknown kind %s', kind);
 end

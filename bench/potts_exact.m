@@ -4,7 +4,10 @@ function [labels, seconds, solver] = potts_exact(model, workdir, minCutProgram, 
 %   the benchmarks). More labels: toulbar2, on a WCSP file of the costs
 %   scaled to integers (1e6 per unit): its optimum is exact for the
 %   rounded costs, so within num_terms * 1e-6 of the true minimum; the
-%   caller takes the lower of its energy and any energy found. labels is
+%   caller takes the lower of its energy and any energy found. A negative
+%   weight costs its size when both labels are equal (the energy shifted
+%   by a constant), so frustrated models, 2-label ones included, go to
+%   toulbar2 too. labels is
 %   [] when toulbar2 did not finish within timeLimit seconds.
 numNodes = size(model.cost, 2);
 stem = fullfile(workdir, sprintf('exact_%d', getpid()));
@@ -28,10 +31,8 @@ end
 solver = 'toulbar2';
 scale = 1e6;
 unary = round(scale * (model.cost - min(model.cost, [], 1)));
-pair = round(scale * model.edges(:, 3));
-if any(pair < 0)
-  error('potts_exact: negative weights are not handled');
-end
+pair = round(scale * abs(model.edges(:, 3)));
+negative = model.edges(:, 3) < 0;
 K = model.labels;
 top = sum(max(unary, [], 1)) + sum(pair) + 1;
 fid = fopen([stem '.wcsp'], 'w');
@@ -41,10 +42,12 @@ for i = 1:numNodes
   fprintf(fid, '1 %d 0 %d\n', i - 1, K);
   fprintf(fid, '%d %d\n', [0:K-1; unary(:, i).']);
 end
-% A Potts pair: the weight unless both labels are equal.
-same = sprintf('%d %d 0\n', [0:K-1; 0:K-1]);
+% A Potts pair: the weight unless both labels are equal; for a negative
+% weight, its size when both are equal.
 for e = 1:size(model.edges, 1)
-  fprintf(fid, '2 %d %d %d %d\n%s', model.edges(e, 1) - 1, model.edges(e, 2) - 1, pair(e), K, same);
+  same = sprintf('%d %d %d\n', [0:K-1; 0:K-1; repmat(negative(e) * pair(e), 1, K)]);
+  fprintf(fid, '2 %d %d %d %d\n%s', model.edges(e, 1) - 1, model.edges(e, 2) - 1, ...
+          ~negative(e) * pair(e), K, same);
 end
 fclose(fid);
 start = tic;

@@ -1,14 +1,22 @@
-function schedule_compare(modelIndex, sweeps, outFile, workDir, minCutProgram, runs, variants)
+function schedule_compare(modelIndex, sweeps, outFile, workDir, minCutProgram, runs, variants, which)
 %SCHEDULE_COMPARE  One model and budget of the schedule comparison.
 %   schedule_compare(modelIndex, sweeps, outFile, workDir, minCutProgram,
 %   runs) builds model modelIndex of schedule_set, finds its exact minimum,
 %   and anneals it `runs` times with pottsSchedule and with each of the 12
 %   fixed geometric schedules (25 stages, T0 = 0.5, 1, 2, 4 x the median
-%   weight, down to 0.01, 0.1, 0.3), sweeps steps per node in all. Every
+%   |weight|, down to 0.01, 0.1, 0.3), sweeps steps per node in all. Every
 %   schedule's runs start from a fresh module (clear pottsAnneal), so all
 %   schedules see the same random sequence. Saves the energies, times and
 %   the minimum to outFile.
-entry = schedule_set();
+%
+%   schedule_compare(..., variants) adds pottsSchedule with other settings
+%   of its options, each variant a cell of name-value pairs; and
+%   schedule_compare(..., variants, 'tuning') takes the model from the
+%   tuning set of schedule_set.
+if nargin < 8
+  which = 'held-out';
+end
+entry = schedule_set(which);
 model = bench_model(entry{modelIndex, 1}, entry{modelIndex, 2}{:});
 numNodes = numel(model.adjMat);
 exact = potts_exact(model, workDir, minCutProgram, 120);
@@ -16,6 +24,14 @@ if isempty(exact)
   error('schedule_compare: toulbar2 did not prove the optimum of %s', model.name);
 end
 minimum = pottsEnergy(model.adjMat, model.lambda, model.local, exact);
+% The scale of the gaps: |E min| with weights >= 0; with negative weights,
+% where E min may be near 0, the sum of |weights| and of each node's
+% largest cost -log L.
+frustrated = any(model.edges(:, 3) < 0);
+scale = abs(minimum);
+if frustrated
+  scale = sum(abs(model.edges(:, 3))) + sum(max(model.cost, [], 1));
+end
 
 [names, temps, times] = fixed_schedules(model, sweeps);
 tic;
@@ -24,7 +40,6 @@ helperSeconds = toc;
 names = [{'pottsSchedule'}, names];
 temps = [{temp}, temps];
 times = [{burning_time}, times];
-% Other settings of the helper's options, each a cell of name-value pairs.
 if nargin < 7
   variants = {};
 end
@@ -49,7 +64,8 @@ for s = 1:numel(names)
   end
 end
 result = struct('name', model.name, 'nodes', numNodes, 'sweeps', sweeps, ...
-                'minimum', minimum, 'helperSeconds', helperSeconds);
+                'minimum', minimum, 'helperSeconds', helperSeconds, 'family', entry{modelIndex, 3}, ...
+                'frustrated', frustrated, 'scale', scale);
 result.schedules = names;
 result.energy = energy;
 result.seconds = seconds;
@@ -63,7 +79,7 @@ end
 function [names, temps, times] = fixed_schedules(model, sweeps)
 % The 12 fixed geometric schedules of 25 stages, equal steps per stage.
 stages = 25;
-medianWeight = median(model.edges(:, 3));
+medianWeight = median(abs(model.edges(:, 3)));
 numNodes = numel(model.adjMat);
 steps = repmat(floor(sweeps * numNodes / stages), 1, stages);
 names = {};

@@ -3,17 +3,23 @@
 # solution quality, as markdown tables (bench/schedule_tables.m):
 #   - on the models of bench/schedule_set.m (2-label grids and random graphs
 #     with their minimum from a minimum cut, 3- to 8-label grids and random
-#     graphs with theirs from toulbar2), at 10, 100 and 1000 sweeps: the
+#     graphs, and frustrated models with weights of both signs or all
+#     negative, with theirs from toulbar2), per family, at 10, 100 and 1000
+#     sweeps: the
 #     mean gap to the minimum and the share of runs that reach it, for
 #     pottsSchedule and the 12 fixed schedules (bench/schedule_compare.m);
 #   - on 3-, 4- and 8-label grids (bench/multilabel_set.m): annealing with
 #     pottsSchedule at 10 to 1000 sweeps, the per-node best labelling and
 #     iterated conditional modes, against toulbar2's minimum; and a
-#     128 x 128 4-label grid against the best of four long runs.
+#     128 x 128 4-label grid against the best of four long runs;
+#   - alpha-expansion (potts_alpha_expansion) against annealing at equal
+#     time and at its best budget, on the demo's model and those 3- to
+#     8-label grids (bench/expansion_tables.m).
 #
-#   bash bench/schedule_report.sh [BUILD_DIR]     about two minutes on 15 cores
+#   bash bench/schedule_report.sh [BUILD_DIR]     about five minutes on 8 jobs
 #
-# BUILD_DIR (default build-bench) receives the module and potts_min_cut, and
+# BUILD_DIR (default build-bench) receives the module, potts_min_cut and
+# potts_alpha_expansion, and
 # every file of the run in BUILD_DIR/bench/schedule/. Runs the jobs on all
 # cores; POTTS_JOBS chooses another count.
 set -euo pipefail
@@ -27,12 +33,14 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPOTTS_BUILD_TESTS=OFF \
     -DPOTTS_BUILD_BENCH=ON -DPOTTS_BUILD_OCTAVE=ON >/dev/null
 fi
-cmake --build "$build_dir" -j "$(nproc)" --target pottsAnneal_octave potts_min_cut >/dev/null
+jobs=${POTTS_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# The .oct too: Octave calls it before the .mex, as the demo does.
+cmake --build "$build_dir" -j "$jobs" --target pottsAnneal_octave pottsAnneal_oct potts_min_cut \
+  potts_alpha_expansion >/dev/null
 build_dir=$(cd "$build_dir" && pwd)
 work="$build_dir/bench/schedule"
 rm -rf "$work"
 mkdir -p "$work"
-jobs=${POTTS_JOBS:-$(nproc 2>/dev/null || echo 2)}
 runs=24
 
 octave=(octave-cli --no-init-file --no-history --quiet --path "$build_dir" --path "$PWD/matlab"
@@ -54,14 +62,20 @@ num_quality=$("${octave[@]}" --eval 'disp(size(multilabel_set(), 1))' 2>/dev/nul
     echo "multilabel_quality($q, 'table', '$work/quality_$q.mat', '$work', 5)"
   done
 } >"$work/jobs.txt"
+# The comparison with alpha-expansion times both methods: a phase of its
+# own, on at most 4 jobs, so that fewer jobs share the memory bus.
+"${octave[@]}" --eval "expansion_jobs('$work', '$build_dir/bench/potts_alpha_expansion')" 2>/dev/null |
+  grep '^expansion_compare' >"$work/timed_jobs.txt"
 
+run_jobs() {  # FILE PARALLEL
+  tr '\n' '\0' <"$1" | xargs -0 -P "$2" -I{} "${octave[@]}" --eval \
+    "try, {}; catch err, fprintf(2, '%s\n', err.message); exit(1); end" 2>&1 |
+    grep -v 'ignoring const execution_exception' || true
+}
 start=$(date +%s)
-export work
-# shellcheck disable=SC2016
-tr '\n' '\0' <"$work/jobs.txt" | xargs -0 -P "$jobs" -I{} "${octave[@]}" --eval \
-  "try, {}; catch err, fprintf(2, '%s\n', err.message); exit(1); end" 2>&1 |
-  grep -v 'ignoring const execution_exception' || true
+run_jobs "$work/jobs.txt" "$jobs"
+run_jobs "$work/timed_jobs.txt" $(( jobs < 4 ? jobs : 4 ))
 elapsed=$(( $(date +%s) - start ))
 
-"${octave[@]}" --eval "schedule_tables('$work')" 2>&1 | grep -v 'ignoring const execution_exception'
-echo "The runs of both tables: ${elapsed} s on $jobs parallel jobs."
+"${octave[@]}" --eval "schedule_tables('$work'); expansion_tables('$work')" 2>&1 | grep -v 'ignoring const execution_exception'
+echo "The runs of the tables: ${elapsed} s on $jobs parallel jobs."

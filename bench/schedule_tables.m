@@ -7,12 +7,6 @@ compareTable(resultDir);
 qualityTable(resultDir);
 end
 
-function reached = atOptimum(energy, minimum)
-% A run reached the optimum when its energy is the minimum up to the
-% exact solver's rounding of the costs (1e-6 per unit and term).
-reached = energy <= minimum + 1e-6 * abs(minimum);
-end
-
 function compareTable(resultDir)
 files = dir(fullfile(resultDir, 'compare_*.mat'));
 if isempty(files)
@@ -23,39 +17,127 @@ for f = 1:numel(files)
   results{f} = load(fullfile(resultDir, files(f).name)).result;
 end
 names = cellfun(@(r) r.name, results, 'UniformOutput', false);
-[modelNames, ~, model] = unique(names);
+[modelNames, first, model] = unique(names);
 % The reference of a model: its exact minimum, or a lower energy that a
-% run found (the exact solver rounds the costs).
+% run found (the exact solver rounds the costs). The scale of its gaps:
+% |reference| with weights >= 0, else the one the comparison saved.
 reference = zeros(1, numel(modelNames));
+scale = zeros(1, numel(modelNames));
+frustrated = cellfun(@(r) r.frustrated, results(first));
 for m = 1:numel(modelNames)
   mine = results(model == m);
   reference(m) = min(cellfun(@(r) min([r.minimum; r.energy(:)]), mine));
+  scale(m) = abs(reference(m));
+  if frustrated(m)
+    scale(m) = mine{1}.scale;
+  end
 end
 budgets = unique(cellfun(@(r) r.sweeps, results));
 schedules = results{1}.schedules;
 runs = size(results{1}.energy, 2);
-gap = nan(numel(schedules), numel(budgets));
-hit = nan(numel(schedules), numel(budgets));
-for b = 1:numel(budgets)
-  chosen = find(cellfun(@(r) r.sweeps, results) == budgets(b));
-  g = zeros(numel(schedules), numel(chosen));
-  h = zeros(numel(schedules), numel(chosen));
-  for k = 1:numel(chosen)
-    r = results{chosen(k)};
-    ref = reference(model(chosen(k)));
-    g(:, k) = mean((r.energy - ref) / abs(ref), 2);
-    h(:, k) = mean(atOptimum(r.energy, ref), 2);
-  end
-  gap(:, b) = 100 * mean(g, 2);
-  hit(:, b) = 100 * mean(h, 2);
+sweepsOf = cellfun(@(r) r.sweeps, results);
+% Per result: the runs' gaps and whether each reached the optimum (up to
+% the exact solver's rounding, 1e-6 per unit and term, of the scale).
+gaps = cell(1, numel(results));
+hits = cell(1, numel(results));
+for k = 1:numel(results)
+  m = model(k);
+  gaps{k} = 100 * (results{k}.energy - reference(m)) / scale(m);
+  hits{k} = 100 * (results{k}.energy <= reference(m) + 1e-6 * scale(m));
 end
 
 fprintf('### Schedules: pottsSchedule against fixed geometric schedules\n\n');
-fprintf(['%d models with a known minimum: %d with 2 labels (grids, 32 x 32 and 64 x 64, and random graphs; ' ...
-         'minimum by min cut), %d with 3 to 8 labels (grids 16 x 16 to 24 x 24 and random graphs; ' ...
-         'minimum by toulbar2). %d runs per model, schedule and budget.\n\n'], numel(modelNames), ...
-        sum(cellfun(@(n) ~isempty(strfind(n, ', 2 labels')), modelNames)), ...
-        sum(cellfun(@(n) isempty(strfind(n, ', 2 labels')), modelNames)), runs);
+plain = find(~frustrated(model));
+fprintf(['%d models with weights >= 0 and a known minimum: %d with 2 labels (grids, 32 x 32 and 64 x 64, ' ...
+         'and random graphs; minimum by min cut), %d with 3 to 8 labels (grids 16 x 16 to 24 x 24 and ' ...
+         'random graphs; minimum by toulbar2). %d runs per model, schedule and budget.\n\n'], ...
+        sum(~frustrated), sum(~frustrated & cellfun(@(n) ~isempty(strfind(n, ', 2 labels')), modelNames)), ...
+        sum(~frustrated & cellfun(@(n) isempty(strfind(n, ', 2 labels')), modelNames)), runs);
+scheduleTable(plain, budgets, sweepsOf, gaps, hits, schedules);
+helperSeconds = cellfun(@(r) r.helperSeconds, results);
+fprintf(['\ngap: (E - E min) / E min, averaged over the models (each model the mean of its runs); ' ...
+         'at optimum: the share of runs that end at the minimum energy (up to 1e-6 relative, ' ...
+         'the exact solver''s rounding). Bold: the best fixed schedule in the column. ' ...
+         'Fixed schedules: 25 stages, geometric from T0 = 0.5 .. 4 x the model''s median |weight| to ' ...
+         '0.01, 0.1 or 0.3, equal steps per stage. pottsSchedule: its defaults (%d, %d and %d stages ' ...
+         'at the three budgets; it took at most %.3f s per model). Every schedule takes ' ...
+         'sweeps x num_nodes steps; all start from the same random sequence (clear pottsAnneal).\n\n'], ...
+        round(3 * sqrt(budgets(1))), round(3 * sqrt(budgets(2))), min(100, round(3 * sqrt(budgets(end)))), ...
+        max(helperSeconds));
+
+families = cellfun(@(r) r.family, results, 'UniformOutput', false);
+% The families in the order of schedule_set.
+listed = schedule_set();
+familyNames = unique(listed(:, 3), 'stable');
+familyNames = familyNames(ismember(familyNames, families)).';
+fprintf('#### Per family: pottsSchedule against the best fixed schedule\n\n');
+fprintf(['| family | models | sweeps | pottsSchedule gap %% | at optimum %% | best single fixed schedule | ' ...
+         'its gap %% | at optimum %% | difference, +- 2 SE | best fixed per model, afterwards: gap %% | ' ...
+         'at optimum %% | most runs at optimum, a fixed schedule %% |\n']);
+fprintf('|---|---:|---:|---:|---:|---|---:|---:|---|---:|---:|---:|\n');
+for f = 1:numel(familyNames)
+  for b = 1:numel(budgets)
+    chosen = find(strcmp(families, familyNames{f}) & sweepsOf == budgets(b));
+    if isempty(chosen)
+      continue;
+    end
+    gapMean = mean(cell2mat(cellfun(@(g) mean(g, 2), gaps(chosen), 'UniformOutput', false)), 2);
+    hitMean = mean(cell2mat(cellfun(@(h) mean(h, 2), hits(chosen), 'UniformOutput', false)), 2);
+    [bestGap, best] = min(gapMean(2:end));
+    best = best + 1;
+    % The difference of the family's mean gaps, and its standard error
+    % over the runs (run r of both schedules starts from the same point of
+    % the random sequence).
+    variance = cellfun(@(g) var(g(1, :) - g(best, :)) / size(g, 2), gaps(chosen));
+    difference = gapMean(1) - bestGap;
+    se = sqrt(sum(variance)) / numel(chosen);
+    verdict = 'level';
+    if difference > 2 * se
+      verdict = 'behind';
+    elseif difference < -2 * se
+      verdict = 'ahead';
+    end
+    % The best fixed schedule of each model, chosen on these very runs.
+    perModel = zeros(1, numel(chosen));
+    perModelHit = zeros(1, numel(chosen));
+    for k = 1:numel(chosen)
+      [perModel(k), which] = min(mean(gaps{chosen(k)}(2:end, :), 2));
+      perModelHit(k) = mean(hits{chosen(k)}(which + 1, :));
+    end
+    fprintf('| %s | %d | %d | %.2f | %.1f | %s | %.2f | %.1f | %+.2f +- %.2f (%s) | %.2f | %.1f | %.1f |\n', ...
+            familyNames{f}, numel(chosen), budgets(b), gapMean(1), hitMean(1), ...
+            strrep(schedules{best}, ' x w', ' x median weight'), bestGap, hitMean(best), difference, 2 * se, ...
+            verdict, mean(perModel), mean(perModelHit), max(hitMean(2:end)));
+  end
+end
+fprintf(['\ngap: (E - E min) / scale, the mean over the models of each model''s mean over its %d runs; ' ...
+         'scale: |E min| for the families with weights >= 0, and for the frustrated ones (weights of ' ...
+         'both signs, or all negative), where E min can be near 0, the sum of |weights| plus each ' ...
+         'node''s largest -log potential. E min: min cut (2 labels, weights >= 0) or toulbar2. Best ' ...
+         'single fixed schedule: the one of the 12 with the lowest mean gap on the family at that ' ...
+         'budget, chosen afterwards on these runs (median weight: the median of |weights|). difference: pottsSchedule''s gap minus its, with ' ...
+         'twice the standard error over the runs; behind / ahead when beyond it, else level. Best ' ...
+         'fixed per model: each model''s own best of the 12, chosen afterwards.\n\n'], runs);
+
+fprintf('<details><summary>Every schedule, per family</summary>\n\n');
+for f = 1:numel(familyNames)
+  fprintf('%s (gap relative to the scale above):\n\n', familyNames{f});
+  scheduleTable(find(strcmp(families, familyNames{f})), budgets, sweepsOf, gaps, hits, schedules);
+  fprintf('\n');
+end
+fprintf('</details>\n\n');
+end
+
+function scheduleTable(selected, budgets, sweepsOf, gaps, hits, schedules)
+% Gap and share of runs at the optimum of every schedule at every budget,
+% over the results `selected`; bold marks the best fixed schedule.
+gap = nan(numel(schedules), numel(budgets));
+hit = nan(numel(schedules), numel(budgets));
+for b = 1:numel(budgets)
+  chosen = selected(sweepsOf(selected) == budgets(b));
+  gap(:, b) = mean(cell2mat(cellfun(@(g) mean(g, 2), gaps(chosen), 'UniformOutput', false)), 2);
+  hit(:, b) = mean(cell2mat(cellfun(@(h) mean(h, 2), hits(chosen), 'UniformOutput', false)), 2);
+end
 header = '| schedule |';
 rule = '|---|';
 for b = 1:numel(budgets)
@@ -73,16 +155,6 @@ for s = 1:numel(schedules)
   end
   fprintf('\n');
 end
-helperSeconds = cellfun(@(r) r.helperSeconds, results);
-fprintf(['\ngap: (E - E min) / E min, averaged over the models (each model the mean of its runs); ' ...
-         'at optimum: the share of runs that end at the minimum energy (up to 1e-6 relative, ' ...
-         'the exact solver''s rounding). Bold: the best fixed schedule in the column. ' ...
-         'Fixed schedules: 25 stages, geometric from T0 = 0.5 .. 4 x the model''s median weight to ' ...
-         '0.01, 0.1 or 0.3, equal steps per stage. pottsSchedule: its defaults (%d, %d and %d stages ' ...
-         'at the three budgets; it took at most %.3f s per model). Every schedule takes ' ...
-         'sweeps x num_nodes steps; all start from the same random sequence (clear pottsAnneal).\n\n'], ...
-        round(3 * sqrt(budgets(1))), round(3 * sqrt(budgets(2))), min(100, round(3 * sqrt(budgets(end)))), ...
-        max(helperSeconds));
 end
 
 function text = marked(value, format, best)

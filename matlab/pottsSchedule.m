@@ -16,11 +16,14 @@ function [temp, burning_time, varargout] = pottsSchedule(adjMat, lambda, local, 
 %            barely hold a node to their labels, the chain starts nearly
 %            at random. A shorter run cannot settle a labelling from
 %            there, so it starts colder: the default falls to 0.3 at 10
-%            sweeps and below, linearly in log10(sweeps);
+%            sweeps and below, linearly in log10(sweeps). With a negative
+%            weight (frustrated models: spin and Potts glasses,
+%            colourings) it is half that, 0.25 down to 0.15;
 %     last   where the smallest relevant uphill coupling change of a move
 %            from the per-node best labelling (every node at its largest
 %            potential) is accepted with probability FinalAcceptance
-%            (default 0.001): regions no longer move. "Smallest relevant"
+%            (default 0.001, or 0.003 with a negative weight): regions
+%            no longer move. "Smallest relevant"
 %            is the value a tenth of the way up, not the minimum, which a
 %            few weak edges decide. When no move from that labelling raises
 %            the coupling (neighbours that each prefer another label, under
@@ -96,7 +99,7 @@ totalSteps = round(sweeps * numNodes);
 if totalSteps > flintmax
   error('pottsSchedule:sweeps', 'sweeps * num_nodes must be below 2^53.');
 end
-options = readOptions(sweeps, varargin);
+options = readOptions(sweeps, varargin, any(model.weights < 0));
 
 % The nodes whose moves are measured, and the table of their entries.
 maxSampled = 32768;
@@ -183,12 +186,19 @@ else
 end
 end
 
-function options = readOptions(sweeps, pairs)
+function options = readOptions(sweeps, pairs, frustrated)
 % The name-value pairs, with their defaults.
 options.Stages = min(100, max(4, round(3 * sqrt(sweeps))));
 % Short runs start colder: 0.3 up to 10 sweeps, 0.5 from 100 on.
 options.StartAcceptance = 0.3 + 0.2 * min(1, max(0, log10(sweeps) - 1));
 options.FinalAcceptance = 0.001;
+if frustrated
+  % With negative weights a random labelling's moves overstate the scale
+  % at which order forms: start at half the acceptance, end the ladder
+  % warmer (measured on spin and Potts glasses, colourings, mixed signs).
+  options.StartAcceptance = options.StartAcceptance / 2;
+  options.FinalAcceptance = 0.003;
+end
 if mod(numel(pairs), 2) ~= 0
   error('pottsSchedule:option', 'options must come as name-value pairs.');
 end
