@@ -35,6 +35,7 @@ import time
 
 REPEATS = 8
 MARKER_DEADLINE = 1.0       # seconds from SIGINT to the marker
+MARKER_TIMEOUT = 60.0       # seconds to wait for a marker at all
 CALL_RUNNING_BEFORE_SIGNAL = 1.0
 # The model of the long call takes some 12 MB (the .mex's copies of the
 # arguments some 40 MB more); a call that kept it would add that much each
@@ -156,28 +157,13 @@ def run(octave, module_dir, kind, root):
     latencies = []
     resident = []
     for k in range(1, REPEATS + 1):
-        octave.send("disp('STARTED %d'); fflush(stdout); "
-                    "best = pottsAnneal(adjMat, lambda, local, 1, 2e9); disp('NOT SKIPPED %d')" % (k, k))
-        arrived, _ = octave.wait_for(r"^STARTED %d$" % k, START_TIMEOUT)
-        check(arrived is not None, "call %d did not start" % k)
-        if arrived is None:
+        interrupted = interrupt_call(
+            octave, "interrupt %d" % k, "best = pottsAnneal(adjMat, lambda, local, 1, 2e9);",
+            CALL_RUNNING_BEFORE_SIGNAL, MARKER_DEADLINE)
+        if interrupted is None:
             return 1
-        time.sleep(CALL_RUNNING_BEFORE_SIGNAL)
-        signalled = time.monotonic()
-        os.kill(octave.process.pid, signal.SIGINT)
-        octave.send("disp('MARKER %d'); fflush(stdout);" % k)
-        arrived, before = octave.wait_for(r"MARKER %d$" % k, 30.0)
-        check(arrived is not None, "interrupt %d: no marker within 30 s" % k)
-        if arrived is None:
-            return 1
-        latency = arrived - signalled
+        latency, before = interrupted
         latencies.append(latency)
-        print("interrupt %d: the marker came %.3f s after SIGINT" % (k, latency), flush=True)
-        check(latency <= MARKER_DEADLINE,
-              "interrupt %d: the marker came %.3f s after SIGINT, more than %.1f s"
-              % (k, latency, MARKER_DEADLINE))
-        check(not any("NOT SKIPPED" in line for line in before),
-              "interrupt %d: the rest of the command line ran" % k)
         check(not any("error" in line for line in before),
               "interrupt %d: Octave printed %r" % (k, before))
         resident.append(octave.resident_kb())
@@ -227,6 +213,35 @@ def run(octave, module_dir, kind, root):
     return 0
 
 
+def interrupt_call(octave, name, call, running, deadline):
+    """Starts `call`, followed on its command line by a command that must be
+    skipped, sends SIGINT `running` seconds in, then a command that prints a
+    marker. Checks that the marker comes within `deadline` seconds of the
+    signal and that the rest of the interrupted line was skipped. Returns
+    the time from the signal to the marker and the lines before the marker;
+    None when the call did not start or no marker came."""
+    octave.send("disp('STARTED %s'); fflush(stdout); %s disp('NOT SKIPPED %s')" % (name, call, name))
+    arrived, _ = octave.wait_for(r"^STARTED %s$" % name, START_TIMEOUT)
+    check(arrived is not None, "%s: the call did not start" % name)
+    if arrived is None:
+        return None
+    time.sleep(running)
+    signalled = time.monotonic()
+    os.kill(octave.process.pid, signal.SIGINT)
+    octave.send("disp('MARKER %s'); fflush(stdout);" % name)
+    arrived, before = octave.wait_for(r"MARKER %s$" % name, MARKER_TIMEOUT)
+    check(arrived is not None, "%s: no marker within %.0f s" % (name, MARKER_TIMEOUT))
+    if arrived is None:
+        return None
+    latency = arrived - signalled
+    print("%s: the marker came %.3f s after SIGINT" % (name, latency), flush=True)
+    check(latency <= deadline,
+          "%s: the marker came %.3f s after SIGINT, more than %.3f s" % (name, latency, deadline))
+    check(not any("NOT SKIPPED" in line for line in before),
+          "%s: the rest of the command line ran" % name)
+    return latency, before
+
+
 def other_signals_leave_the_call_running(octave):
     """A child started with system(..., 'async') ends 0.3 s into the call,
     and a SIGCHLD comes a second later: the call runs to its end."""
@@ -266,29 +281,11 @@ def stage_ends_ask_for_the_interrupt(octave, kind):
     deadline = MARKER_DEADLINE + (overhead if kind == "mex" else 0.0)
     print("a call without stages on the 10^6-node grid takes %.3f s" % overhead, flush=True)
     for k in range(1, STAGE_INTERRUPTS + 1):
-        octave.send("disp('STAGES %d'); fflush(stdout); "
-                    "best = pottsAnneal(adjBig, lambdaBig, localBig, repmat([1 2], 1, 200), "
-                    "zeros(1, 400)); disp('NOT SKIPPED %d')" % (k, k))
-        arrived, _ = octave.wait_for(r"^STAGES %d$" % k, START_TIMEOUT)
-        check(arrived is not None, "stage call %d did not start" % k)
-        if arrived is None:
-            return False
         # Into the stages: past the intake, which the .mex's copies make long.
-        time.sleep(overhead + CALL_RUNNING_BEFORE_SIGNAL)
-        signalled = time.monotonic()
-        os.kill(octave.process.pid, signal.SIGINT)
-        octave.send("disp('STAGE MARKER %d'); fflush(stdout);" % k)
-        arrived, before = octave.wait_for(r"STAGE MARKER %d$" % k, 60.0)
-        check(arrived is not None, "stage interrupt %d: no marker within 60 s" % k)
-        if arrived is None:
+        if interrupt_call(octave, "stage interrupt %d" % k,
+                          "best = pottsAnneal(adjBig, lambdaBig, localBig, repmat([1 2], 1, 200), "
+                          "zeros(1, 400));", overhead + CALL_RUNNING_BEFORE_SIGNAL, deadline) is None:
             return False
-        latency = arrived - signalled
-        print("stage interrupt %d: the marker came %.3f s after SIGINT" % (k, latency), flush=True)
-        check(latency <= deadline,
-              "stage interrupt %d: the marker came %.3f s after SIGINT, more than %.3f s"
-              % (k, latency, deadline))
-        check(not any("NOT SKIPPED" in line for line in before),
-              "stage interrupt %d: the rest of the command line ran" % k)
     octave.send("clear adjBig lambdaBig localBig best")
     return True
 
