@@ -48,7 +48,7 @@ Metropolis::Metropolis(MRF* mrf, const Labelling& initial, RandomSource& source)
       pair_factors_(potts_ != nullptr ? potts_->lambda.data() : nullptr,
                     potts_ != nullptr ? potts_->lambda.numEntries() : 0, mrf->num_nodes) {
   if (mrf->num_nodes < 1) return;
-  block_.resize(kBlockSteps * (static_cast<std::size_t>(node_draw_.valuesPerDraw()) + 2));
+  block_.resize(kBlockSteps * valuesPerStep(node_draw_.valuesPerDraw()));
 
   const std::size_t k = static_cast<std::size_t>(std::max(mrf->num_values[0], 0));
   const RowOffsets& value_offsets = *value_probs.offsets();
@@ -90,7 +90,7 @@ void Metropolis::step() {
   if (mrf->num_nodes <= 0) return;
   if (const PottsMRF* model = pottsModel()) {
     std::int32_t values[4];
-    source.fill(values, static_cast<std::size_t>(node_draw_.valuesPerDraw()) + 2);
+    source.fill(values, valuesPerStep(node_draw_.valuesPerDraw()));
     pottsMove(pottsArrays(*model), DirectFactors{model->lambda.data(), model->temperature}, values);
     return;
   }

@@ -12,7 +12,7 @@ const ProposalShares kProposalShares;
 template <class Factors>
 void runBlocks(const PottsArrays& arrays, const Factors& factors, std::int64_t steps, RandomSource& source,
                std::vector<std::int32_t>& block_values, bool prefetching) {
-  const std::size_t per_step = static_cast<std::size_t>(arrays.values_per_node_draw) + 2;
+  const std::size_t per_step = valuesPerStep(arrays.values_per_node_draw);
   const std::size_t look_ahead = (kTableAhead + 1) * per_step;
   std::int32_t* block = block_values.data();
   const std::size_t capacity = block_values.size();

@@ -49,7 +49,7 @@ void prefetchSpan(const T* first, std::size_t count) {
 inline void prefetchComing(const PottsArrays& a, const PairData& pair_data, const std::int32_t* values,
                            std::size_t available) {
   const NodeDraw& node_draw = *a.node_draw;
-  const std::size_t per_step = static_cast<std::size_t>(a.values_per_node_draw) + 2;
+  const std::size_t per_step = valuesPerStep(a.values_per_node_draw);
 
   // The table is larger than the nearest cache: its entry for a coming
   // step is fetched before the stages below look it up.
