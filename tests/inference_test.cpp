@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inference/Metropolis.h"
@@ -652,6 +653,10 @@ TEST(NodeDraw, PastTheSingleValueLimitTwoValuesReachEveryNode) {
 // ------------------------------------------- the fast step against the plain one
 
 struct Run {
+  // The chain's labels hashed after every stretch of steps (stretches of 1
+  // to 20000 steps, the same for every kind): chains that part and join
+  // again agree at the end but not here.
+  std::vector<std::uint64_t> checkpoints;
   Labelling state;
   std::vector<double> proposals;
   std::int32_t next_value;  // the source's next value after the run
@@ -673,24 +678,30 @@ Run runChain(MRF& model, StepKind kind, std::int32_t steps) {
   MetropolisTestPeer::setPrefetching(sampler, kind != StepKind::BurnInsWithoutPrefetch);
   const std::int32_t lengths[] = {1, 2, 3, 4097, 5, 131, 20000, 7, 1, 999};
   std::int32_t next_length = 0;
+  std::vector<std::uint64_t> checkpoints;
   for (std::int32_t s = 0; s < steps;) {
     // Every so often another temperature, as the annealing run does.
     if (s % temperature_period == 0) model.setTemperature(s % (3 * temperature_period) == 0 ? 2.0 : 0.3);
     const std::int32_t to_change = temperature_period - s % temperature_period;
+    const std::int32_t stretch = std::min({lengths[next_length++ % 10], to_change, steps - s});
     if (kind == StepKind::BurnIns || kind == StepKind::BurnInsWithoutPrefetch) {
-      sampler.burning_time = std::min({lengths[next_length++ % 10], to_change, steps - s});
+      sampler.burning_time = stretch;
       sampler.burnIn();
-      s += sampler.burning_time;
     } else {
-      kind == StepKind::Reference ? sampler.referenceStep() : sampler.step();
-      ++s;
+      for (std::int32_t t = 0; t < stretch; ++t)
+        kind == StepKind::Reference ? sampler.referenceStep() : sampler.step();
     }
+    s += stretch;
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the labels
+    for (const std::int32_t label : sampler.state)
+      hash = (hash ^ static_cast<std::uint32_t>(label)) * 1099511628211ull;
+    checkpoints.push_back(hash);
   }
   const std::size_t draws_per_step = model.num_nodes > Metropolis::kSingleValueNodeDrawLimit ? 4 : 3;
   if (forwarding == nullptr || forwarding->drawing_from == nullptr) {
     EXPECT_EQ(source.draws(), draws_per_step * static_cast<std::size_t>(steps));
   }
-  return {sampler.state,
+  return {std::move(checkpoints), sampler.state,
           std::vector<double>(sampler.value_probs.data(),
                               sampler.value_probs.data() + sampler.value_probs.numEntries()),
           source.next(), MetropolisTestPeer::pairFactorBytes(sampler)};
@@ -703,6 +714,7 @@ std::size_t expectSameRuns(MRF& model, std::int32_t steps, const std::string& na
   for (const StepKind kind :
        {StepKind::BurnIns, StepKind::BurnInsWithoutPrefetch, StepKind::SingleSteps}) {
     const Run fast = runChain(model, kind, steps);
+    EXPECT_EQ(fast.checkpoints, reference.checkpoints) << name << " kind " << static_cast<int>(kind);
     EXPECT_EQ(fast.state, reference.state) << name << " kind " << static_cast<int>(kind);
     EXPECT_EQ(fast.proposals, reference.proposals) << name << " kind " << static_cast<int>(kind);
     EXPECT_EQ(fast.next_value, reference.next_value) << name << " kind " << static_cast<int>(kind);
