@@ -6,11 +6,13 @@
 #     the host functions below, with the 32-bit-index ("_700") names where a
 #     function takes or gives dimensions or indices;
 #   - everything else comes from system DLLs that every Windows has;
-#   - rand comes from msvcrt.dll (the C run-time's generator is the module's
-#     random source), and no string formatting of msvcrt's is used (it
-#     writes infinity as "1.#INF"; MinGW's own C99 printf is linked in);
+#   - no string formatting of msvcrt's is used (it writes infinity as
+#     "1.#INF"; MinGW's own C99 printf is linked in);
 #   - exp, log and pow come from the Universal C Runtime
-#     (api-ms-win-crt-math-l1-1-0.dll), as in an MSVC-built module.
+#     (api-ms-win-crt-math-l1-1-0.dll), as in an MSVC-built module, and so do
+#     rand and srand (api-ms-win-crt-utility-l1-1-0.dll): the module's random
+#     source is the run-time's generator, which it shares with MATLAB; none
+#     of these five comes from msvcrt.dll.
 #
 #   check_tables.sh <objdump> <module>
 set -euo pipefail
@@ -34,7 +36,7 @@ libmx.dll mxIsComplex
 libmx.dll mxIsNumeric
 libmx.dll mxIsSparse
 libut.dll utIsInterruptPending"
-system_dlls="kernel32.dll msvcrt.dll api-ms-win-crt-math-l1-1-0.dll"
+system_dlls="kernel32.dll msvcrt.dll api-ms-win-crt-math-l1-1-0.dll api-ms-win-crt-utility-l1-1-0.dll"
 
 tables=$("$objdump" -p "$module")
 
@@ -67,10 +69,11 @@ for dll in $(awk '{print $1}' <<<"$imports" | sort -u); do
   grep -qiw -- "$dll" <<<"$system_dlls" || fail "imports from $dll, which is not a system DLL"
 done
 
-grep -qx 'msvcrt.dll rand' <<<"$imports" || fail "rand is not imported from msvcrt.dll"
-for function in exp log pow; do
-  grep -qx "api-ms-win-crt-math-l1-1-0.dll $function" <<<"$imports" ||
+for import in math:exp math:log math:pow utility:rand utility:srand; do
+  function=${import#*:}
+  grep -qx "api-ms-win-crt-${import%%:*}-l1-1-0.dll $function" <<<"$imports" ||
     fail "$function is not imported from the Universal C Runtime"
+  ! grep -qx "msvcrt.dll $function" <<<"$imports" || fail "$function is imported from msvcrt.dll"
 done
 formatting=$(grep -E '^msvcrt\.dll (_?v?sn?printf|_?v?scprintf)$' <<<"$imports" || true)
 [ -z "$formatting" ] || fail "msvcrt's string formatting is used: $(echo $formatting)"

@@ -5,10 +5,11 @@
 //
 //   pottsAnneal_rand <module>      exit status 0 when the positions agree
 //
-// The driver shares msvcrt.dll's generator with the module.
+// The driver plays the host's code: it calls the Universal C Runtime's
+// rand() and srand(), which MATLAB's own code calls and the module imports,
+// looked up by name (the driver's own std::rand would be msvcrt.dll's).
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "common/random_source.h"
@@ -18,6 +19,31 @@
 namespace {
 
 using testhost::Array;
+
+struct RunTimeGenerator {
+  int (*rand)() = nullptr;
+  void (*srand)(unsigned) = nullptr;
+};
+
+// Says why, when it fails.
+bool ucrtGenerator(RunTimeGenerator& generator) {
+  const char* const dll = "api-ms-win-crt-utility-l1-1-0.dll";
+  const HMODULE ucrt = LoadLibraryA(dll);
+  if (ucrt == nullptr) {
+    std::printf("cannot load %s: error %lu\n", dll, GetLastError());
+    return false;
+  }
+  const FARPROC found_rand = GetProcAddress(ucrt, "rand");
+  const FARPROC found_srand = GetProcAddress(ucrt, "srand");
+  if (found_rand == nullptr || found_srand == nullptr) {
+    std::printf("%s exports no rand or no srand\n", dll);
+    return false;
+  }
+  generator.rand = reinterpret_cast<int (*)()>(reinterpret_cast<void (*)()>(found_rand));
+  generator.srand =
+      reinterpret_cast<void (*)(unsigned)>(reinterpret_cast<void (*)()>(found_srand));
+  return true;
+}
 
 // A path of n nodes, 2 labels: the call takes n values for the start and
 // 3 per step (n < 32768).
@@ -46,6 +72,8 @@ int main(int argc, char** argv) {
   testhost::Module module;
   if (!testhost::loadModule(argv[1], module)) return 1;
   const testhost::MexFunction entry = module.entry;
+  RunTimeGenerator ucrt;
+  if (!ucrtGenerator(ucrt)) return 1;
 
   const int n = 300;
   const Path p = path(n);
@@ -53,7 +81,7 @@ int main(int argc, char** argv) {
   const Array burning_time = testhost::rowVector({5000, 77});
   const std::size_t per_call = n + 3 * (5000 + 77);
 
-  std::srand(1);
+  ucrt.srand(1);
   potts::LcgSource expected;  // the same recurrence, from the same state
   int failures = 0;
   for (int round = 0; round < 3; ++round) {
@@ -66,7 +94,7 @@ int main(int argc, char** argv) {
     for (std::size_t k = 0; k < per_call; ++k) expected.next();
     // Other code takes a few values between the calls.
     for (int k = 0; k <= round; ++k) {
-      const int value = std::rand();
+      const int value = ucrt.rand();
       const int wanted = expected.next();
       if (value != wanted) {
         std::printf("round %d: rand() gives %d after the call, as many single calls give %d\n",
