@@ -359,7 +359,9 @@ void BM_FlatStep(benchmark::State& state) {
     sampler.burning_time = 20000;
     sampler.burnIn();
     check.steps(20000);
-    if (check.labels() != sampler.state || check.generator != source.state)
+    Labelling labels;
+    sampler.getState(labels);
+    if (check.labels() != labels || check.generator != source.state)
       state.SkipWithError("the flat chain's moves differ from the sampler's");
   }
 

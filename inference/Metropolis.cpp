@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "inference/metropolis_burn_in.h"
 #include "inference/potts_kernel.h"
-#include "inference/prefetch_schedule.h"
 
 namespace potts {
 
@@ -31,10 +31,16 @@ void writeProposal(RowView<double> proposal, std::int32_t c) {
 // steps take the model's own pair terms.
 const PottsMRF* pottsWithEntryWeights(MRF* mrf) {
   const auto* potts = dynamic_cast<const PottsMRF*>(mrf);
-  if (potts != nullptr && potts->lambda && potts->adj->offsets() &&
+  if (potts != nullptr && potts->lambda && potts->local && potts->adj->offsets() &&
       *potts->lambda.offsets() == *potts->adj->offsets())
     return potts;
   return nullptr;
+}
+
+bool fitCells(const PottsMRF* model) {
+  if (model == nullptr || !NodeRecords::fit(*model)) return false;
+  return std::all_of(model->num_values.begin(), model->num_values.end(),
+                     [](std::int32_t k) { return k <= kMaxCellValues; });
 }
 
 }  // namespace
@@ -47,6 +53,7 @@ Metropolis::Metropolis(MRF* mrf, const Labelling& initial, RandomSource& source)
       prefetching_(mrf->num_nodes >= kPrefetchFromNodes),
       pair_factors_(potts_ != nullptr ? potts_->lambda.data() : nullptr,
                     potts_ != nullptr ? potts_->lambda.numEntries() : 0, mrf->num_nodes) {
+  cells_allowed_ = fitCells(potts_);
   if (mrf->num_nodes < 1) return;
   block_.resize(kBlockSteps * valuesPerStep(node_draw_.valuesPerDraw()));
 
@@ -65,7 +72,57 @@ std::int32_t Metropolis::sampleIndex(RandomSource& source, const double* probs, 
   return scanIndex(probs, count, u);
 }
 
-void Metropolis::getState(Labelling& out) const { out.assign(state.begin(), state.end()); }
+void Metropolis::getState(Labelling& out) const {
+  if (!state_lags_) {
+    out.assign(state.begin(), state.end());
+    return;
+  }
+  out.resize(cells_.size());
+  for (std::size_t i = 0; i < cells_.size(); ++i) out[i] = cellLabel(cells_[i]);
+}
+
+void Metropolis::bringUpToDate() {
+  if (!state_lags_) return;
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    state[i] = cellLabel(cells_[i]);
+    const std::int32_t from = cellProposedFrom(cells_[i]);
+    if (from >= 0) writeProposal(value_probs[static_cast<std::int32_t>(i)], from);
+  }
+  state_lags_ = false;
+}
+
+void Metropolis::setInitialState(const Labelling& initial) {
+  MonteCarlo::setInitialState(initial);
+  on_cells_ = false;
+  state_lags_ = false;
+  cells_allowed_ = fitCells(potts_);
+}
+
+bool Metropolis::onCells() {
+  if (on_cells_ || !cells_allowed_) return on_cells_;
+  const std::int32_t num_nodes = mrf->num_nodes;
+  if (!std::all_of(state.begin(), state.begin() + num_nodes,
+                   [](std::int32_t label) { return label >= 0 && label <= kMaxCellLabel; })) {
+    cells_allowed_ = false;
+    return false;
+  }
+  if (records_ == nullptr) {
+    records_ = std::make_unique<NodeRecords>(*potts_, !pair_factors_.uniform(), huge_pages_);
+    cells_ = LargeArray<LabelCell>(static_cast<std::size_t>(num_nodes), 0,
+                                   LargeArrayAllocator<LabelCell>(huge_pages_));
+  }
+  // A row that a plain step has written keeps it until the node's next step.
+  for (std::int32_t i = 0; i < num_nodes; ++i) cells_[i] = makeCell(state[i], -1);
+  on_cells_ = true;
+  return true;
+}
+
+RecordArrays Metropolis::recordArrays(const PottsMRF& model) const {
+  return {&node_draw_,           node_draw_.valuesPerDraw(), const_cast<LabelCell*>(cells_.data()),
+          records_->data(),      records_->stride(),         records_->slots(),
+          records_->classesAt(), records_->potentialsAt(),   model.adj->data(),
+          model.local.data()};
+}
 
 // The Potts model only while mrf still points at it.
 const PottsMRF* Metropolis::pottsModel() const {
@@ -91,7 +148,16 @@ void Metropolis::step() {
   if (const PottsMRF* model = pottsModel()) {
     std::int32_t values[4];
     source.fill(values, valuesPerStep(node_draw_.valuesPerDraw()));
-    pottsMove(pottsArrays(*model), DirectFactors{model->lambda.data(), model->temperature}, values);
+    const DirectFactors factors{model->lambda.data(), model->temperature};
+    if (!onCells()) {
+      pottsMove(pottsArrays(*model), factors, values);
+    } else if (records_->potentialsCurrent(*model)) {
+      recordMove<PotentialsIn::kRecords, kAnySlots>(recordArrays(*model), factors, values);
+      state_lags_ = true;
+    } else {
+      recordMove<PotentialsIn::kModel, kAnySlots>(recordArrays(*model), factors, values);
+      state_lags_ = true;
+    }
     return;
   }
   plainStep(NodeBy::kTable);
@@ -99,25 +165,13 @@ void Metropolis::step() {
 
 void Metropolis::referenceStep() { plainStep(NodeBy::kScan); }
 
-void Metropolis::burnIn() {
-  if (burning_time <= 0 || mrf->num_nodes <= 0) return;
-  const PottsMRF* model = pottsModel();
-  if (model == nullptr) {
-    // Another model's pair terms are code of its own, which might draw
-    // from the same source: its steps draw as they go.
-    MonteCarlo::burnIn();
-    return;
-  }
-  const PottsArrays arrays = pottsArrays(*model);
-  pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {
-    runBlocks(arrays, factors, burning_time, source, block_, prefetching_);
-  });
-}
+void Metropolis::burnIn() { burnInObserved(IgnoreMoves{}); }
 
-void Metropolis::plainStep(NodeBy node_by) {
+Move Metropolis::plainStep(NodeBy node_by) {
   const MRF& model = *mrf;
   const std::int32_t num_nodes = model.num_nodes;
-  if (num_nodes <= 0) return;
+  if (num_nodes <= 0) return {-1, -1};
+  bringUpToDate();
 
   // A single 15-bit generator value tells apart only 32768 nodes, so on a
   // larger model most nodes would never be resampled and would keep their
@@ -142,7 +196,7 @@ void Metropolis::plainStep(NodeBy node_by) {
     // step takes its draws and leaves the chain as it is.
     source.next();
     source.next();
-    return;
+    return {i, c};
   }
   writeProposal(proposal, c);
   const std::int32_t d = sampleIndex(source, proposal.data(), k);
@@ -161,6 +215,8 @@ void Metropolis::plainStep(NodeBy node_by) {
   const double acceptance = 1.0 > r ? r : 1.0;
   const double u = source.uniformDraw();
   if (acceptance >= u) state[i] = d;
+  if (on_cells_) cells_[i] = makeCell(state[i], c);
+  return {i, state[i]};
 }
 
 }  // namespace potts

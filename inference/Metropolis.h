@@ -22,7 +22,16 @@
 // same values; burnIn() is the fast one:
 // - it takes its values from the source in blocks, never more than the
 //   burn-in uses, so the nodes of coming steps are known and their data are
-//   prefetched a few steps ahead (runBlocks, prefetch_schedule.h);
+//   prefetched many steps ahead (record_kernel.h);
+// - on a PottsMRF whose nodes have at most 255 values, the chain lives in
+//   label cells of two bytes (the label, and where its last proposal had
+//   its 0) and each node's data in one record (NodeRecords): its list, its
+//   weight classes and, with few values, its tempered potentials. The step
+//   writes no proposal row and no int32 label: state and value_probs are
+//   brought up to date from the cells when read (getState, bringUpToDate,
+//   computeBeliefs). The records' potentials are copied afresh after the
+//   model's temperature changes, once the steps at that temperature repay
+//   the copy; until then the steps read the model's own;
 // - the node comes from NodeDraw (an estimate and a small table of its
 //   corrections, or the node of every generator value; past
 //   kSingleValueNodeDrawLimit nodes a formula on two values) in place of
@@ -41,12 +50,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/random_source.h"
 #include "inference/MonteCarlo.h"
 #include "inference/node_draw.h"
+#include "inference/node_records.h"
 #include "inference/pair_factors.h"
+#include "inference/record_kernel.h"
 #include "model/PottsMRF.h"
 
 namespace potts {
@@ -75,6 +87,12 @@ class Metropolis : public MonteCarlo {
   // no allocation when it has that size already).
   void getState(Labelling& out) const;
 
+  // Brings state and value_probs up to date with the chain, which the
+  // Potts steps keep in cells of their own.
+  void bringUpToDate() override;
+  // Starts the chain afresh from `initial` (see MonteCarlo).
+  void setInitialState(const Labelling& initial) override;
+
   // One draw u from `source`, taken first whatever the count; then the
   // first index n whose running sum probs[0] + ... + probs[n] is strictly
   // greater than u; 0 when there is none, and when count is 0 or less.
@@ -97,9 +115,16 @@ class Metropolis : public MonteCarlo {
   // from NodeDraw's table, which gives the same node for the same value.
   enum class NodeBy { kScan, kTable };
   // The move of referenceStep, every pair term through pairPotential.
-  void plainStep(NodeBy node_by);
+  Move plainStep(NodeBy node_by);
   const PottsMRF* pottsModel() const;
   PottsArrays pottsArrays(const PottsMRF& model);
+  // Moves the chain into label cells and builds the records, if the model
+  // and the labels allow; says whether the chain lives in cells.
+  bool onCells();
+  RecordArrays recordArrays(const PottsMRF& model) const;
+  // burnIn(), every move going to `observe` (metropolis_burn_in.h).
+  template <class Observe>
+  void burnInObserved(Observe&& observe);
 
   // Set when the model is a PottsMRF with weights on its adjacency's
   // entries: its pair terms, computed directly.
@@ -116,6 +141,22 @@ class Metropolis : public MonteCarlo {
   bool prefetching_;
   // The pair factors of the Potts model at its temperature.
   PairFactors pair_factors_;
+
+  // Whether the model allows label cells (a PottsMRF with at most 255
+  // values a node, numbered in 32 bits), and whether the chain lives in
+  // them: from the first Potts step whose labels all fit a cell.
+  bool cells_allowed_ = false;
+  bool on_cells_ = false;
+  // Set by the steps on cells, cleared by bringUpToDate.
+  bool state_lags_ = false;
+  // Whether the step's large arrays ask for huge pages (LargeArray).
+  bool huge_pages_ = true;
+  LargeArray<LabelCell> cells_;
+  std::unique_ptr<NodeRecords> records_;
+  // Steps taken since the model's temperature last changed, which decide
+  // when a copy of its potentials into the records repays itself.
+  std::uint64_t steps_since_change_of_ = 0;
+  std::int64_t steps_since_change_ = 0;
 };
 
 }  // namespace potts

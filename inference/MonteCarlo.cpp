@@ -7,7 +7,7 @@
 namespace potts {
 
 MonteCarlo::MonteCarlo(MRF* mrf, const Labelling& initial) : InferenceAlgorithm(mrf) {
-  setInitialState(initial);
+  MonteCarlo::setInitialState(initial);
 }
 
 // The members go in reverse order: value_probs, node_probs, state; then the
@@ -51,6 +51,7 @@ NodeTable<double>& MonteCarlo::computeBeliefs(std::int32_t& steps) {
     const bool recorded = s % period == 0;
     step();
     if (!recorded) continue;
+    bringUpToDate();
     for (std::int32_t i = 0; i < rows; ++i) {
       auto row = beliefs[i];
       const std::int32_t label = state[i];

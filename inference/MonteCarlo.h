@@ -43,8 +43,11 @@ class MonteCarlo : public InferenceAlgorithm {
   virtual void step() = 0;
 
   // Builds the uniform proposal tables and makes state a copy of `initial`.
-  // Serves the construction.
-  void setInitialState(const Labelling& initial);
+  // Serves the construction (where it is this class's own).
+  virtual void setInitialState(const Labelling& initial);
+  // Brings state and value_probs up to date with the chain, for a sampler
+  // that keeps the chain in a form of its own while it steps; nothing here.
+  virtual void bringUpToDate() {}
 
   std::int32_t burning_time = 0;
   std::int32_t sample_gap = 0;

@@ -88,6 +88,9 @@ class PairFactors {
   // of `num_nodes` nodes; the weights must outlive it and not change.
   PairFactors(const double* weights, std::size_t entries, std::int32_t num_nodes);
 
+  // Whether every weight has the same bits: one factor for all entries.
+  bool uniform() const { return uniform_weights_; }
+
   // Calls run(factors) with the factors at `temperature` for a stage of
   // `steps` steps, counting them towards the payback of a table.
   template <class Run>

@@ -26,10 +26,4 @@ struct PottsArrays {
   std::size_t values_per_node;
 };
 
-// The values a step takes: the node's (one or two), then the value's and
-// the acceptance's.
-inline std::size_t valuesPerStep(std::int32_t values_per_node_draw) {
-  return static_cast<std::size_t>(values_per_node_draw) + 2;
-}
-
 }  // namespace potts

@@ -15,6 +15,8 @@
 #include "common/random_source.h"
 #include "inference/pair_factors.h"
 #include "inference/potts_arrays.h"
+#include "inference/prefetch_schedule.h"
+#include "inference/step_blocks.h"
 
 namespace potts {
 
@@ -31,6 +33,30 @@ struct ProposalShares {
 };
 extern const ProposalShares kProposalShares;
 
+// The pair term of entry e, whose neighbour has label b, in the products
+// num (for the proposed label d) and den (for the current label c): its
+// factor where the labels differ, 1.0 where they are equal.
+template <class Factors>
+inline void multiplyByEntry(const Factors& factors, std::size_t e, std::int32_t b, std::int32_t d, std::int32_t c,
+                            double& num, double& den) {
+  // An entry whose labels equal both d and c multiplies both by 1.0.
+  if constexpr (Factors::kCostly) {
+    if (d == b && c == b) return;
+  }
+  const double pick[2] = {1.0, factors(e)};
+  num = num * pick[d != b];
+  den = den * pick[c != b];
+}
+
+// Whether a move whose products are num and den is accepted for the
+// acceptance draw of `value`: a ratio of 1 or more, infinity and NaN all
+// give 1.0.
+inline bool acceptsMove(double num, double den, std::int32_t value) {
+  const double r = num / den;
+  const double acceptance = 1.0 > r ? r : 1.0;
+  return acceptance >= drawFromValue(value);
+}
+
 // One Potts step on the values at `values` (node, then value, then
 // acceptance): the move of referenceStep, with the pair factors from
 // `factors` and the node from the table. Written without branches on the
@@ -43,7 +69,7 @@ extern const ProposalShares kProposalShares;
 //   multiplies num and den by its factor or by 1.0, as the labels say;
 // - the label is written either way, with d or with c.
 template <class Factors>
-inline void pottsMove(const PottsArrays& a, const Factors& factors, const std::int32_t* values) {
+inline Move pottsMove(const PottsArrays& a, const Factors& factors, const std::int32_t* values) {
   const std::int32_t i = (*a.node_draw)(values);
   values += a.values_per_node_draw;
 
@@ -58,7 +84,7 @@ inline void pottsMove(const PottsArrays& a, const Factors& factors, const std::i
     local_row = a.local_offsets[i];
     k = static_cast<std::int32_t>(a.value_offsets[i + 1] - row);
   }
-  if (c < 0 || c >= k) return;
+  if (c < 0 || c >= k) return {i, c};
   double* proposal = a.proposals + row;
   const double share = kProposalShares(k);
   for (std::int32_t v = 0; v < k; ++v) proposal[v] = share;
@@ -77,41 +103,24 @@ inline void pottsMove(const PottsArrays& a, const Factors& factors, const std::i
   double den = potentials[c];
   const std::size_t first = a.adj_offsets[i];
   const std::size_t end = a.adj_offsets[i + 1];
-  for (std::size_t e = first; e < end; ++e) {
-    const std::int32_t b = a.labels[a.neighbours[e]];
-    // An entry whose labels equal both d and c multiplies both by 1.0.
-    if constexpr (Factors::kCostly) {
-      if (d == b && c == b) continue;
-    }
-    const double pick[2] = {1.0, factors(e)};
-    num = num * pick[d != b];
-    den = den * pick[c != b];
-  }
-  const double r = num / den;
-  const double acceptance = 1.0 > r ? r : 1.0;
-  const bool accepted = acceptance >= drawFromValue(values[1]);
-  a.labels[i] = accepted ? d : c;
+  for (std::size_t e = first; e < end; ++e)
+    multiplyByEntry(factors, e, a.labels[a.neighbours[e]], d, c, num, den);
+  a.labels[i] = acceptsMove(num, den, values[1]) ? d : c;
+  return {i, a.labels[i]};
 }
 
-// Steps whose values are taken from the source at a time. The block is
-// topped up before it runs short of the steps that are looked ahead at.
-constexpr std::size_t kBlockSteps = 256;
-
 // `steps` Potts steps, their values taken from `source` into `block` (room
-// for kBlockSteps steps' values), never more than the steps use; with `prefetching`,
-// the data of coming steps are fetched ahead (prefetch_schedule.h).
-// Instantiated for the four factor sources of PairFactors.
-template <class Factors>
+// for kBlockSteps steps' values); with `prefetching`, the data of coming
+// steps are fetched ahead (prefetch_schedule.h). Every move goes to `observe`.
+template <class Factors, class Observe = IgnoreMoves>
 void runBlocks(const PottsArrays& arrays, const Factors& factors, std::int64_t steps, RandomSource& source,
-               std::vector<std::int32_t>& block, bool prefetching);
-
-extern template void runBlocks(const PottsArrays&, const DirectFactors&, std::int64_t, RandomSource&,
-                               std::vector<std::int32_t>&, bool);
-extern template void runBlocks(const PottsArrays&, const UniformFactor&, std::int64_t, RandomSource&,
-                               std::vector<std::int32_t>&, bool);
-extern template void runBlocks(const PottsArrays&, const ClassFactors&, std::int64_t, RandomSource&,
-                               std::vector<std::int32_t>&, bool);
-extern template void runBlocks(const PottsArrays&, const EntryFactors&, std::int64_t, RandomSource&,
-                               std::vector<std::int32_t>&, bool);
+               std::vector<std::int32_t>& block, bool prefetching, Observe&& observe = {}) {
+  const PairData pair_data = factors.perEntry();
+  runInBlocks(steps, valuesPerStep(arrays.values_per_node_draw), kTableAhead + 1, source, block,
+              [&](const std::int32_t* values, std::size_t available) {
+                if (prefetching) prefetchComing(arrays, pair_data, values, available);
+                observe(pottsMove(arrays, factors, values));
+              });
+}
 
 }  // namespace potts

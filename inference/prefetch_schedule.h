@@ -10,6 +10,7 @@
 #include "inference/pair_factors.h"
 #include "inference/potts_arrays.h"
 #include "inference/prefetch.h"
+#include "inference/step_blocks.h"
 
 namespace potts {
 

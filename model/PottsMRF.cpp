@@ -37,6 +37,7 @@ void PottsMRF::setTemperature(double T) {
     double* potential = local.data();
     const std::size_t count = local.numEntries();
     for (std::size_t n = 0; n < count; ++n) potential[n] = std::pow(potential[n], exponent);
+    ++temperature_changes;
   }
   temperature = T;
 }

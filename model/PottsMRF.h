@@ -66,6 +66,13 @@ class PottsMRF final : public MRF {
 
   // Where the model's warnings go.
   HostServices& services;
+
+  // How many times setTemperature has re-scaled the stored potentials: a
+  // sampler that keeps a copy of them knows from it when the copy is out of
+  // date (the same temperature reached again need not give the same
+  // doubles). The potentials must change only through setTemperature while
+  // a sampler runs on the model.
+  std::uint64_t temperature_changes = 0;
 };
 
 // The texts of the model's warnings.

@@ -19,6 +19,12 @@ namespace {
 using testing::ForwardingMRF;
 using testing::TestModel;
 
+// The chain's labelling, with state and value_probs brought up to date.
+const Labelling& chainOf(Metropolis& sampler) {
+  sampler.bringUpToDate();
+  return sampler.state;
+}
+
 // ---------------------------------------------------------------- sources
 
 TEST(Sources, LcgFromStateOneIsTheWindowsRunTimeSequence) {
@@ -195,7 +201,7 @@ TEST(MonteCarlo, ConstructionCopiesPotentialsAndStartsUniformProposals) {
   EXPECT_EQ(sampler.burning_time, 0);
   EXPECT_EQ(sampler.sample_gap, 0);
   EXPECT_EQ(sampler.num_samples, 0);
-  EXPECT_EQ(sampler.state, (Labelling{1, 2, 4}));
+  EXPECT_EQ(chainOf(sampler), (Labelling{1, 2, 4}));
   ASSERT_EQ(sampler.node_probs.size(), 3u);
   ASSERT_EQ(sampler.beliefs.numRows(), 3);
   ASSERT_EQ(sampler.value_probs.numRows(), 3);
@@ -223,7 +229,7 @@ TEST(MonteCarlo, ConstructionCopiesPotentialsAndStartsUniformProposals) {
   Labelling out(3, -1);
   sampler.getState(out);
   EXPECT_EQ(out, (Labelling{1, 2, 4}));
-  EXPECT_EQ(sampler.state, out);
+  EXPECT_EQ(chainOf(sampler), out);
 }
 
 TEST(MonteCarlo, BurnInOfZeroOrLessTakesNoStep) {
@@ -234,7 +240,7 @@ TEST(MonteCarlo, BurnInOfZeroOrLessTakesNoStep) {
     sampler.burning_time = count;
     sampler.burnIn();
     EXPECT_EQ(counter.draws(), 0u);
-    EXPECT_EQ(sampler.state, (Labelling{0, 1, 0}));
+    EXPECT_EQ(chainOf(sampler), (Labelling{0, 1, 0}));
   }
   sampler.burning_time = 5;
   sampler.burnIn();
@@ -322,7 +328,7 @@ TEST(Metropolis, ComputeBeliefsOfOneSampleMarksTheStateAfterTheStep) {
   EXPECT_EQ(steps, 1);
   for (std::int32_t i = 0; i < 6; ++i)
     for (std::int32_t v = 0; v < m.model.num_values[i]; ++v)
-      EXPECT_EQ(sampler.beliefs[i][v], v == sampler.state[i] ? 1.0 : 0.0);
+      EXPECT_EQ(sampler.beliefs[i][v], v == chainOf(sampler)[i] ? 1.0 : 0.0);
 }
 
 // --------------------------------------------------------------------- step
@@ -389,7 +395,7 @@ TEST(Metropolis, StepDrawsProposesAndAcceptsAsTheRuleSays) {
       sampler.burning_time = 1;
       single ? sampler.step() : sampler.burnIn();
       EXPECT_EQ(script.draws(), 3u) << c.name;
-      EXPECT_EQ(sampler.state, c.expected) << c.name;
+      EXPECT_EQ(chainOf(sampler), c.expected) << c.name;
       const auto row = sampler.value_probs[c.drawn_node];
       EXPECT_EQ(std::vector<double>(row.begin(), row.end()), c.expected_row) << c.name;
     }
@@ -409,7 +415,7 @@ TEST(Metropolis, NeighboursEnterThroughPairPotentialProposedLabelFirst) {
   const std::vector<ForwardingMRF::Call> expected = {
       {1, 0, 0, 2}, {1, 0, 1, 2}, {1, 1, 0, 0}, {1, 1, 1, 0}};
   EXPECT_EQ(generic.calls, expected);
-  EXPECT_EQ(sampler.state, (Labelling{0, 0, 2}));  // ratio exp(-1) / exp(-2) > 1
+  EXPECT_EQ(chainOf(sampler), (Labelling{0, 0, 2}));  // ratio exp(-1) / exp(-2) > 1
 }
 
 TEST(Metropolis, PairTermsSetTheAcceptanceAtTheModelsCurrentTemperature) {
@@ -428,14 +434,14 @@ TEST(Metropolis, PairTermsSetTheAcceptanceAtTheModelsCurrentTemperature) {
   for (const Case& c : {Case{1.0, 16383, 1}, Case{1.0, 16385, 0}, Case{0.5, 8190, 1},
                         Case{0.5, 8193, 0}}) {
     m.model.setTemperature(c.temperature);
-    sampler.state = {0, 0};
+    sampler.setInitialState({0, 0});
     for (const bool single : {true, false}) {
-      sampler.state = {0, 0};
+      sampler.setInitialState({0, 0});
       ScriptedSource script({0, 0, c.acceptance_value});
       source.target = &script;
       sampler.burning_time = 1;
       single ? sampler.step() : sampler.burnIn();
-      EXPECT_EQ(sampler.state[0], c.expected) << c.temperature << " " << c.acceptance_value;
+      EXPECT_EQ(chainOf(sampler)[0], c.expected) << c.temperature << " " << c.acceptance_value;
     }
   }
 }
@@ -449,7 +455,7 @@ TEST(Metropolis, ModelWithoutNodesStepsWithoutDrawsOrChange) {
   sampler.burning_time = 10;
   sampler.burnIn();
   EXPECT_EQ(counter.draws(), 0u);
-  EXPECT_TRUE(sampler.state.empty());
+  EXPECT_TRUE(chainOf(sampler).empty());
 }
 
 TEST(Metropolis, NodeWithoutValuesTakesTheDrawsAndStaysPut) {
@@ -458,7 +464,7 @@ TEST(Metropolis, NodeWithoutValuesTakesTheDrawsAndStaysPut) {
   Metropolis sampler(&m.model, {0, 1}, script);
   sampler.step();
   EXPECT_EQ(script.draws(), 3u);
-  EXPECT_EQ(sampler.state, (Labelling{0, 1}));
+  EXPECT_EQ(chainOf(sampler), (Labelling{0, 1}));
 }
 
 // ------------------------------------------------------------ chain statistics
@@ -508,7 +514,7 @@ TEST(Metropolis, VisitFrequenciesApproachTheExactDistribution) {
   sampler.burning_time = gap;
   for (std::int32_t s = 0; s < samples; ++s) {
     sampler.burnIn();
-    frequency[labellingIndex(sampler.state, nv)] += 1.0 / samples;
+    frequency[labellingIndex(chainOf(sampler), nv)] += 1.0 / samples;
   }
   for (std::int32_t index = 0; index < count; ++index) {
     // Samples six steps apart on four nodes are close to independent; four
@@ -630,9 +636,9 @@ TEST(NodeDraw, PastTheSingleValueLimitTwoValuesReachEveryNode) {
           const auto b = static_cast<std::int32_t>(combined & 0x7FFF);
           ScriptedSource script({a, b, 0, 32767});
           source.target = &script;
-          const std::int32_t before = sampler.state[target];
+          const std::int32_t before = MetropolisTestPeer::labelOf(sampler, target);
           reference ? sampler.referenceStep() : sampler.step();
-          if ((sampler.state[target] == before || script.draws() != 4u) && ++wrong < 5)
+          if ((MetropolisTestPeer::labelOf(sampler, target) == before || script.draws() != 4u) && ++wrong < 5)
             ADD_FAILURE() << n << " nodes, node " << node << ", target " << target;
         }
       }
@@ -641,22 +647,37 @@ TEST(NodeDraw, PastTheSingleValueLimitTwoValuesReachEveryNode) {
     // The corners of the value range: the first and the last node.
     ScriptedSource corners({0, 0, 0, 32767, 32767, 32767, 0, 32767});
     source.target = &corners;
-    sampler.state.assign(n, 0);
+    sampler.setInitialState(Labelling(static_cast<std::size_t>(n), 0));
     sampler.burning_time = 2;
     sampler.burnIn();
-    EXPECT_EQ(sampler.state[0], 1);
-    EXPECT_EQ(sampler.state[n - 1], 1);
-    EXPECT_EQ(std::count(sampler.state.begin(), sampler.state.end(), 1), 2);
+    EXPECT_EQ(chainOf(sampler)[0], 1);
+    EXPECT_EQ(chainOf(sampler)[n - 1], 1);
+    EXPECT_EQ(std::count(chainOf(sampler).begin(), chainOf(sampler).end(), 1), 2);
   }
 }
 
 // ------------------------------------------- the fast step against the plain one
 
+// Passes on the values of the source underneath and keeps them all, so that
+// the node of every step can be read off its first values.
+class KeepingSource final : public RandomSource {
+ public:
+  explicit KeepingSource(RandomSource& underneath) : underneath_(underneath) {}
+  void fill(std::int32_t* values, std::size_t count) override {
+    underneath_.fill(values, count);
+    kept.insert(kept.end(), values, values + count);
+  }
+  std::vector<std::int32_t> kept;
+
+ private:
+  RandomSource& underneath_;
+};
+
 struct Run {
-  // The chain's labels hashed after every stretch of steps (stretches of 1
-  // to 20000 steps, the same for every kind): chains that part and join
-  // again agree at the end but not here.
-  std::vector<std::uint64_t> checkpoints;
+  // Every step's move: the node and its label afterwards. A final labelling
+  // (or one hashed after every stretch) can agree while the histories
+  // differ: chains fed the same values part and join again.
+  std::vector<Move> history;
   Labelling state;
   std::vector<double> proposals;
   std::int32_t next_value;  // the source's next value after the run
@@ -664,57 +685,76 @@ struct Run {
 };
 
 // Burn-ins of varied lengths (so that blocks are topped up, run out at a
-// burn-in's end, and the pair-factor table is skipped for short stretches
-// and built for long ones), single steps, and the plain step.
+// burn-in's end, and the tables and the records' potentials are skipped for
+// short stretches and made for long ones), single steps, and the plain step.
 enum class StepKind { BurnIns, BurnInsWithoutPrefetch, SingleSteps, Reference };
 
-Run runChain(MRF& model, StepKind kind, std::int32_t steps) {
+Run runChain(MRF& model, StepKind kind, std::int32_t steps, const Labelling& start) {
   const std::int32_t temperature_period = steps / 10;
   model.setTemperature(1.0);
-  ScriptedSource source;
+  ScriptedSource script;
+  KeepingSource source(script);
   auto* forwarding = dynamic_cast<ForwardingMRF*>(&model);
   if (forwarding != nullptr && forwarding->drawing_from != nullptr) forwarding->drawing_from = &source;
-  Metropolis sampler(&model, Labelling(static_cast<std::size_t>(model.num_nodes), 0), source);
+  Metropolis sampler(&model, start, source);
   MetropolisTestPeer::setPrefetching(sampler, kind != StepKind::BurnInsWithoutPrefetch);
   const std::int32_t lengths[] = {1, 2, 3, 4097, 5, 131, 20000, 7, 1, 999};
   std::int32_t next_length = 0;
-  std::vector<std::uint64_t> checkpoints;
+  std::vector<Move> history;
+  // A step's node, from the values it took first.
+  const auto nodeAt = [&](std::size_t first_value) {
+    const std::int32_t* values = source.kept.data() + first_value;
+    return model.num_nodes > Metropolis::kSingleValueNodeDrawLimit
+               ? NodeDraw::fromTwoValues(values[0], values[1], model.num_nodes)
+               : MetropolisTestPeer::nodeForValue(sampler, values[0]);
+  };
   for (std::int32_t s = 0; s < steps;) {
-    // Every so often another temperature, as the annealing run does.
+    // Every so often another temperature, as the annealing run does; now
+    // and then the same one again, which re-scales the potentials too.
     if (s % temperature_period == 0) model.setTemperature(s % (3 * temperature_period) == 0 ? 2.0 : 0.3);
     const std::int32_t to_change = temperature_period - s % temperature_period;
     const std::int32_t stretch = std::min({lengths[next_length++ % 10], to_change, steps - s});
     if (kind == StepKind::BurnIns || kind == StepKind::BurnInsWithoutPrefetch) {
       sampler.burning_time = stretch;
-      sampler.burnIn();
+      MetropolisTestPeer::burnIn(sampler, [&](const Move& move) { history.push_back(move); });
     } else {
-      for (std::int32_t t = 0; t < stretch; ++t)
+      for (std::int32_t t = 0; t < stretch; ++t) {
+        const std::size_t first_value = source.kept.size();
         kind == StepKind::Reference ? sampler.referenceStep() : sampler.step();
+        const std::int32_t node = nodeAt(first_value);
+        history.push_back({node, MetropolisTestPeer::labelOf(sampler, node)});
+      }
     }
     s += stretch;
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the labels
-    for (const std::int32_t label : sampler.state)
-      hash = (hash ^ static_cast<std::uint32_t>(label)) * 1099511628211ull;
-    checkpoints.push_back(hash);
   }
   const std::size_t draws_per_step = model.num_nodes > Metropolis::kSingleValueNodeDrawLimit ? 4 : 3;
   if (forwarding == nullptr || forwarding->drawing_from == nullptr) {
-    EXPECT_EQ(source.draws(), draws_per_step * static_cast<std::size_t>(steps));
+    EXPECT_EQ(script.draws(), draws_per_step * static_cast<std::size_t>(steps));
   }
-  return {std::move(checkpoints), sampler.state,
+  return {std::move(history), chainOf(sampler),
           std::vector<double>(sampler.value_probs.data(),
                               sampler.value_probs.data() + sampler.value_probs.numEntries()),
           source.next(), MetropolisTestPeer::pairFactorBytes(sampler)};
 }
 
+// The first step at which two histories differ, or their common length.
+std::size_t firstDifference(const std::vector<Move>& a, const std::vector<Move>& b) {
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n].node == b[n].node && a[n].label == b[n].label) ++n;
+  return n;
+}
+
 // Returns the pair-factor bytes of the burn-ins' sampler.
-std::size_t expectSameRuns(MRF& model, std::int32_t steps, const std::string& name) {
-  const Run reference = runChain(model, StepKind::Reference, steps);
+std::size_t expectSameRuns(MRF& model, std::int32_t steps, const std::string& name, Labelling start = {}) {
+  if (start.empty()) start.assign(static_cast<std::size_t>(model.num_nodes), 0);
+  const Run reference = runChain(model, StepKind::Reference, steps, start);
   std::size_t pair_factor_bytes = 0;
   for (const StepKind kind :
        {StepKind::BurnIns, StepKind::BurnInsWithoutPrefetch, StepKind::SingleSteps}) {
-    const Run fast = runChain(model, kind, steps);
-    EXPECT_EQ(fast.checkpoints, reference.checkpoints) << name << " kind " << static_cast<int>(kind);
+    const Run fast = runChain(model, kind, steps, start);
+    EXPECT_EQ(fast.history.size(), reference.history.size()) << name;
+    EXPECT_EQ(firstDifference(fast.history, reference.history), reference.history.size())
+        << name << " kind " << static_cast<int>(kind) << ": the first step that differs";
     EXPECT_EQ(fast.state, reference.state) << name << " kind " << static_cast<int>(kind);
     EXPECT_EQ(fast.proposals, reference.proposals) << name << " kind " << static_cast<int>(kind);
     EXPECT_EQ(fast.next_value, reference.next_value) << name << " kind " << static_cast<int>(kind);
@@ -778,6 +818,70 @@ TEST(FastStep, MakesTheSameMovesWithTheSameDrawsAsThePlainStep) {
       weight[e] = 0.5 + static_cast<double>(e) * 1e-6;
     EXPECT_GE(expectSameRuns(m.model, 400000, "grid, a weight per entry"),
               m.model.lambda.numEntries() * sizeof(double));
+  }
+}
+
+// The models whose records or cells take another form: more neighbours than
+// a record holds, more values than it holds potentials for, labels that the
+// cells cannot hold, a label outside its node's range.
+TEST(FastStep, MakesThePlainStepsMovesOnEveryFormOfRecordAndCell) {
+  {
+    // The 6-neighbour volume, 3 labels: potentials in the records.
+    const std::int32_t side = 12;
+    std::vector<std::vector<std::int32_t>> neighbours(side * side * side);
+    for (std::int32_t z = 0; z < side; ++z)
+      for (std::int32_t y = 0; y < side; ++y)
+        for (std::int32_t x = 0; x < side; ++x) {
+          const std::int32_t i = (z * side + y) * side + x;
+          for (const std::int32_t j : {x > 0 ? i - 1 : -1, x + 1 < side ? i + 1 : -1, y > 0 ? i - side : -1,
+                                       y + 1 < side ? i + side : -1, z > 0 ? i - side * side : -1,
+                                       z + 1 < side ? i + side * side : -1})
+            if (j >= 0) neighbours[i].push_back(j);
+        }
+    TestModel m(neighbours, std::vector<std::int32_t>(neighbours.size(), 3), 0.7);
+    m.varyPotentials();
+    expectSameRuns(m.model, 60000, "volume, 3 labels");
+  }
+  {
+    // A sparse random graph with lists of 0 to about 16 (past a record's
+    // slots), 20 values a node (potentials read from the model), weights in
+    // a few classes.
+    const std::int32_t n = 3000;
+    std::vector<std::vector<std::int32_t>> neighbours(n);
+    std::uint32_t hash = 99u;
+    for (std::int32_t e = 0; e < 2 * n; ++e) {
+      const std::int32_t a = advanceLcgState(hash) % n;
+      const std::int32_t b = (a < 50 ? advanceLcgState(hash) : advanceLcgState(hash) % 200) % n;
+      if (a == b) continue;
+      neighbours[a].push_back(b);
+      neighbours[b].push_back(a);
+    }
+    TestModel m(neighbours, std::vector<std::int32_t>(n, 20));
+    m.varyPotentials();
+    for (std::int32_t i = 0; i < n; ++i)
+      for (std::int32_t k = 0; k < m.model.lambda[i].size(); ++k)
+        m.model.lambda[i][k] = 0.25 * (1 + (i + neighbours[i][k]) % 5);
+    expectSameRuns(m.model, 60000, "random graph, 20 labels, weight classes");
+  }
+  {
+    // 300 values a node, labels past what a cell holds: the chain keeps its
+    // int32 labels.
+    TestModel m(testing::gridNeighbours(20, 20), std::vector<std::int32_t>(400, 300), 0.01);
+    m.varyPotentials();
+    Labelling start(400);
+    for (std::size_t i = 0; i < start.size(); ++i) start[i] = static_cast<std::int32_t>(i * 37 % 300);
+    expectSameRuns(m.model, 30000, "grid, 300 labels", start);
+  }
+  {
+    // A node of 2 values labelled 7, which its steps leave alone and its
+    // neighbours of 9 values compare with their own.
+    std::vector<std::int32_t> nv(100, 9);
+    nv[55] = 2;
+    TestModel m(testing::gridNeighbours(10, 10), nv, 0.4);
+    m.varyPotentials();
+    Labelling start(100, 7);
+    const std::size_t bytes = expectSameRuns(m.model, 30000, "grid, a label outside its range", start);
+    (void)bytes;
   }
 }
 

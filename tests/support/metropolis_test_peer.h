@@ -1,9 +1,12 @@
 // The switches and probes that tests and benchmarks need on the sampler's
-// classes, which production code has no use for: prefetching on or off, the
-// node that the node table gives for a value, the bytes that the tables
-// hold. The classes name it their friend; only tests/ and bench/ include it.
+// classes, which production code has no use for: prefetching and huge pages
+// on or off, the node that the node table gives for a value, a node's label
+// as the chain holds it, a burn-in that shows every move, the bytes that the
+// tables hold. The classes name it their friend; only tests/ and bench/
+// include it.
 //
 //   potts::MetropolisTestPeer::setPrefetching(sampler, false);
+//   potts::MetropolisTestPeer::burnIn(sampler, [&](const potts::Move& move) { ... });
 //   std::size_t bytes = potts::MetropolisTestPeer::pairFactorBytes(sampler);
 #pragma once
 
@@ -11,6 +14,7 @@
 #include <cstdint>
 
 #include "inference/Metropolis.h"
+#include "inference/metropolis_burn_in.h"
 #include "inference/node_draw.h"
 #include "inference/pair_factors.h"
 
@@ -22,6 +26,33 @@ class MetropolisTestPeer {
   // sampler's own rule at construction.
   static bool prefetching(const Metropolis& sampler) { return sampler.prefetching_; }
   static void setPrefetching(Metropolis& sampler, bool on) { sampler.prefetching_ = on; }
+
+  // Whether the step's large arrays ask for huge pages; takes effect when
+  // they are made, at the first Potts step.
+  static void setHugePages(Metropolis& sampler, bool on) { sampler.huge_pages_ = on; }
+
+  // Whether the chain lives in label cells (it does from the first Potts
+  // step on, where the model and the labels allow).
+  static bool onCells(const Metropolis& sampler) { return sampler.on_cells_; }
+
+  // Node i's label as the chain holds it now.
+  static std::int32_t labelOf(const Metropolis& sampler, std::int32_t i) {
+    return sampler.state_lags_ ? cellLabel(sampler.cells_[static_cast<std::size_t>(i)])
+                               : sampler.state[static_cast<std::size_t>(i)];
+  }
+
+  // sampler.burnIn(), every move handed to observe(const Move&).
+  template <class Observe>
+  static void burnIn(Metropolis& sampler, Observe&& observe) {
+    sampler.burnInObserved(observe);
+  }
+
+  // Bytes held by the records and the label cells (0 before the first
+  // Potts step).
+  static std::size_t stepBytes(const Metropolis& sampler) {
+    return (sampler.records_ != nullptr ? sampler.records_->bytes() : 0) +
+           sampler.cells_.get_allocator().allocatedBytes(sampler.cells_.capacity());
+  }
 
   // The node that a step draws for generator value `value` on a model of at
   // most Metropolis::kSingleValueNodeDrawLimit nodes.

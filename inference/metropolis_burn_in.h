@@ -1,0 +1,63 @@
+// Metropolis::burnIn with every move handed to an observer: production code
+// ignores them (IgnoreMoves), tests record the history of moves and hold it
+// to the plain step's.
+#pragma once
+
+#include <type_traits>
+
+#include "inference/Metropolis.h"
+#include "inference/potts_kernel.h"
+#include "inference/record_kernel.h"
+
+namespace potts {
+
+// Sweeps since the model's temperature changed after which its potentials
+// are copied into the records: the copy costs about as much as a few
+// steps per node, and saves a miss per step.
+constexpr std::int64_t kSweepsToRepayPotentials = 1;
+
+template <class Observe>
+void Metropolis::burnInObserved(Observe&& observe) {
+  if (burning_time <= 0 || mrf->num_nodes <= 0) return;
+  const PottsMRF* model = pottsModel();
+  if (model == nullptr) {
+    // Another model's pair terms are code of its own, which might draw
+    // from the same source: its steps draw as they go.
+    for (std::int32_t n = 0; n < burning_time; ++n) observe(plainStep(NodeBy::kTable));
+    return;
+  }
+  if (!onCells()) {
+    const PottsArrays arrays = pottsArrays(*model);
+    pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {
+      runBlocks(arrays, factors, burning_time, source, block_, prefetching_, observe);
+    });
+    return;
+  }
+
+  if (steps_since_change_of_ != model->temperature_changes) {
+    steps_since_change_of_ = model->temperature_changes;
+    steps_since_change_ = 0;
+  }
+  steps_since_change_ += burning_time;
+  if (records_->holdsPotentials() && !records_->potentialsCurrent(*model) &&
+      steps_since_change_ >= kSweepsToRepayPotentials * model->num_nodes)
+    records_->refreshPotentials(*model);
+  const bool potentials_in_records = records_->potentialsCurrent(*model);
+
+  const RecordArrays arrays = recordArrays(*model);
+  pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(factors)>, ClassFactors>) {
+      if (!records_->hasClasses()) records_->setClasses(factors.classes);
+    }
+    if (potentials_in_records) {
+      runRecordBlocks<PotentialsIn::kRecords>(arrays, factors, burning_time, source, block_, prefetching_,
+                                              observe);
+    } else {
+      runRecordBlocks<PotentialsIn::kModel>(arrays, factors, burning_time, source, block_, prefetching_,
+                                            observe);
+    }
+  });
+  state_lags_ = true;
+}
+
+}  // namespace potts

@@ -1,0 +1,114 @@
+#include "inference/node_records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace potts {
+
+namespace {
+
+constexpr std::size_t kNeighboursAt = sizeof(RecordHeader);
+
+std::size_t roundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
+struct Layout {
+  std::size_t classes_at;
+  std::size_t potentials_at;
+  std::size_t size;
+};
+
+Layout layoutFor(std::int32_t slots, bool weight_slots, std::int32_t inline_values) {
+  const std::size_t after_neighbours = kNeighboursAt + static_cast<std::size_t>(slots) * sizeof(std::int32_t);
+  const std::size_t classes_at = weight_slots ? after_neighbours : 0;
+  std::size_t end = weight_slots ? after_neighbours + static_cast<std::size_t>(slots) * sizeof(std::uint16_t)
+                                 : after_neighbours;
+  std::size_t potentials_at = 0;
+  if (inline_values > 0) {
+    potentials_at = roundUp(end, sizeof(double));
+    end = potentials_at + static_cast<std::size_t>(inline_values) * sizeof(double);
+  }
+  return {classes_at, potentials_at, end};
+}
+
+}  // namespace
+
+bool NodeRecords::fit(const PottsMRF& model) {
+  constexpr std::size_t kLimit = std::numeric_limits<std::uint32_t>::max();
+  return model.adj->numEntries() < kLimit && model.local.numEntries() < kLimit;
+}
+
+NodeRecords::NodeRecords(const PottsMRF& model, bool weight_slots, bool huge_pages)
+    : num_nodes_(model.num_nodes), bytes_(LargeArrayAllocator<unsigned char>(huge_pages)) {
+  const AdjacencyList& adj = *model.adj;
+  const RowOffsets& local_offsets = *model.local.offsets();
+  std::int32_t max_degree = 0;
+  for (std::int32_t i = 0; i < num_nodes_; ++i) max_degree = std::max(max_degree, adj.rowLength(i));
+
+  // The potentials go in when every node has the same few values.
+  const std::size_t k = num_nodes_ > 0 ? local_offsets[1] - local_offsets[0] : 0;
+  bool same_count = k >= 1 && k <= static_cast<std::size_t>(kMaxInlineValues);
+  for (std::int32_t i = 0; same_count && i <= num_nodes_; ++i)
+    same_count = local_offsets[static_cast<std::size_t>(i)] == static_cast<std::size_t>(i) * k;
+  const std::int32_t inline_values = same_count ? static_cast<std::int32_t>(k) : 0;
+
+  // As many slots as fit in the lines that four (or the longest list, if
+  // shorter) need: most lists of a grid, a volume or a sparse graph fit.
+  const std::int32_t fewest = std::min(max_degree, 4);
+  const std::size_t lines = roundUp(layoutFor(fewest, weight_slots, inline_values).size, kCacheLineBytes);
+  slots_ = fewest;
+  while (slots_ < std::min(max_degree, kMaxSlots) &&
+         layoutFor(slots_ + 1, weight_slots, inline_values).size <= lines)
+    ++slots_;
+  const Layout layout = layoutFor(slots_, weight_slots, inline_values);
+  stride_ = lines;
+  classes_at_ = layout.classes_at;
+  potentials_at_ = layout.potentials_at;
+
+  bytes_.assign(static_cast<std::size_t>(num_nodes_) * stride_, 0);
+  const std::size_t* adj_offsets = adj.offsets()->data();
+  const std::int32_t* neighbours = adj.data();
+  for (std::int32_t i = 0; i < num_nodes_; ++i) {
+    unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride_;
+    const std::size_t first = adj_offsets[i];
+    const std::uint32_t degree = static_cast<std::uint32_t>(adj_offsets[i + 1] - first);
+    const RecordHeader header{degree, static_cast<std::uint32_t>(first),
+                              static_cast<std::uint32_t>(local_offsets[i + 1] - local_offsets[i]),
+                              static_cast<std::uint32_t>(local_offsets[i])};
+    std::memcpy(record, &header, sizeof header);
+    auto* slot = reinterpret_cast<std::int32_t*>(record + kNeighboursAt);
+    for (std::int32_t p = 0; p < slots_; ++p)
+      slot[p] = static_cast<std::uint32_t>(p) < degree ? neighbours[first + p] : i;
+  }
+}
+
+void NodeRecords::setClasses(const std::uint16_t* classes) {
+  if (classes_at_ == 0) return;
+  for (std::int32_t i = 0; i < num_nodes_; ++i) {
+    unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride_;
+    RecordHeader header;
+    std::memcpy(&header, record, sizeof header);
+    auto* slot = reinterpret_cast<std::uint16_t*>(record + classes_at_);
+    for (std::int32_t p = 0; p < slots_; ++p)
+      slot[p] = static_cast<std::uint32_t>(p) < header.degree ? classes[header.first_entry + p] : 0;
+  }
+  classes_set_ = true;
+}
+
+bool NodeRecords::potentialsCurrent(const PottsMRF& model) const {
+  return potentials_at_ != 0 && potentials_valid_ && potentials_of_change_ == model.temperature_changes;
+}
+
+void NodeRecords::refreshPotentials(const PottsMRF& model) {
+  if (potentials_at_ == 0) return;
+  const double* local = model.local.data();
+  const std::size_t k = num_nodes_ > 0 ? model.local.numEntries() / static_cast<std::size_t>(num_nodes_) : 0;
+  for (std::int32_t i = 0; i < num_nodes_; ++i) {
+    unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride_;
+    std::memcpy(record + potentials_at_, local + static_cast<std::size_t>(i) * k, k * sizeof(double));
+  }
+  potentials_valid_ = true;
+  potentials_of_change_ = model.temperature_changes;
+}
+
+}  // namespace potts

@@ -1,0 +1,84 @@
+// NodeRecords: what a Potts step reads of its node, in one record per node,
+// so that a step on a model of millions of nodes needs one or two memory
+// lines for it instead of a chain of dependent loads through the offsets,
+// the neighbour list and the potential rows.
+//
+// A record holds, at a fixed stride (a whole number of cache lines):
+// - the node's degree, its first adjacency entry, its number of values and
+//   where its row starts in the model's local potentials;
+// - the first `slots` neighbours of its list; the slots past the end of a
+//   shorter list hold the node itself, whose label the step has just read,
+//   so that reading them costs nothing and never runs into another row (a
+//   longer list goes on in the adjacency itself);
+// - with weights that differ, the weight class of each slot (set once the
+//   pair factors have found the classes);
+// - when every node has the same few values, its local potentials as the
+//   model stores them at one temperature, refreshed by refreshPotentials().
+//
+// The graph, the label counts and the weights must not change while the
+// records exist; the temperature may.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/large_array.h"
+#include "model/PottsMRF.h"
+
+namespace potts {
+
+struct RecordHeader {
+  std::uint32_t degree;
+  std::uint32_t first_entry;
+  std::uint32_t values;
+  std::uint32_t local_row;
+};
+
+class NodeRecords {
+ public:
+  // Whether records can describe `model`: its adjacency entries and local
+  // potentials are numbered in 32 bits.
+  static bool fit(const PottsMRF& model);
+
+  // The records of `model`'s nodes; with `weight_slots`, room for a weight
+  // class per slot.
+  NodeRecords(const PottsMRF& model, bool weight_slots, bool huge_pages);
+
+  // Writes every slot's weight class from `classes`, one per adjacency entry.
+  void setClasses(const std::uint16_t* classes);
+  bool hasClasses() const { return classes_set_; }
+
+  // Whether the records hold potentials at all, and whether they hold the
+  // model's as it stores them now.
+  bool holdsPotentials() const { return potentials_at_ != 0; }
+  bool potentialsCurrent(const PottsMRF& model) const;
+  // Copies the model's potentials as it stores them now.
+  void refreshPotentials(const PottsMRF& model);
+
+  const unsigned char* data() const { return bytes_.data(); }
+  std::size_t stride() const { return stride_; }
+  std::int32_t slots() const { return slots_; }
+  std::size_t classesAt() const { return classes_at_; }
+  std::size_t potentialsAt() const { return potentials_at_; }
+  // Bytes taken from the allocator.
+  std::size_t bytes() const { return bytes_.get_allocator().allocatedBytes(bytes_.capacity()); }
+
+  // Values per node up to which the potentials go into the records: the
+  // step reads two of them, which a longer row spreads over lines of its own.
+  static constexpr std::int32_t kMaxInlineValues = 16;
+  // Most neighbours a record holds.
+  static constexpr std::int32_t kMaxSlots = 8;
+
+ private:
+  std::int32_t num_nodes_ = 0;
+  std::size_t stride_ = 0;
+  std::int32_t slots_ = 0;
+  std::size_t classes_at_ = 0;     // 0: no weight classes
+  std::size_t potentials_at_ = 0;  // 0: no potentials
+  bool classes_set_ = false;
+  bool potentials_valid_ = false;
+  std::uint64_t potentials_of_change_ = 0;  // the model's temperature_changes when copied
+  LargeArray<unsigned char> bytes_;
+};
+
+}  // namespace potts

@@ -1,0 +1,206 @@
+// The Potts step on node records: the move of Metropolis::referenceStep,
+// bit for bit, with the chain's labels in compact cells and the node's data
+// in its NodeRecords record, and the steps of a burn-in with the records and
+// labels of coming steps fetched ahead.
+//
+// A label cell holds the node's label in its low byte and, in its high
+// byte, 1 + the label the node had when it was last stepped (0 before its
+// first step): the proposal row of that step had its 0 there, so the
+// sampler's value_probs can be brought up to date from the cells on
+// reading, and the step writes no proposal row. Cells serve models whose
+// nodes have at most kMaxCellValues values and whose labels lie in
+// 0 .. kMaxCellLabel.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "inference/node_draw.h"
+#include "inference/node_records.h"
+#include "inference/pair_factors.h"
+#include "inference/potts_kernel.h"
+#include "inference/prefetch.h"
+#include "inference/prefetch_schedule.h"
+#include "inference/step_blocks.h"
+
+namespace potts {
+
+using LabelCell = std::uint16_t;
+constexpr std::int32_t kMaxCellValues = 255;
+constexpr std::int32_t kMaxCellLabel = 254;
+
+inline std::int32_t cellLabel(LabelCell cell) { return cell & 0xFF; }
+// The label before the node's last step, or -1 before its first.
+inline std::int32_t cellProposedFrom(LabelCell cell) { return (cell >> 8) - 1; }
+inline LabelCell makeCell(std::int32_t label, std::int32_t proposed_from) {
+  return static_cast<LabelCell>(label | (proposed_from + 1) << 8);
+}
+
+// What a record step reads and writes.
+struct RecordArrays {
+  const NodeDraw* node_draw;
+  std::int32_t values_per_node_draw;
+  LabelCell* cells;
+  const unsigned char* records;
+  std::size_t stride;
+  std::int32_t slots;
+  std::size_t classes_at;
+  std::size_t potentials_at;
+  // The adjacency's neighbours, for the lists longer than the slots, and the
+  // model's potentials, where the records hold none at its temperature.
+  const std::int32_t* neighbours;
+  const double* local;
+};
+
+// Where a step finds its node's potentials: in the record, or in the model.
+enum class PotentialsIn { kRecords, kModel };
+
+// Slot counts that the steps are compiled for, so that the loop over the
+// slots unrolls: the 4-neighbour grid, the 6-neighbour volume, and the most
+// a record holds. kAnySlots reads the count from the arrays.
+constexpr std::int32_t kAnySlots = 0;
+
+// One step on the values at `values`; returns the move.
+template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors>
+inline Move recordMove(const RecordArrays& a, const Factors& factors, const std::int32_t* values) {
+  const std::int32_t slots = kSlots != kAnySlots ? kSlots : a.slots;
+  const std::int32_t i = (*a.node_draw)(values);
+  values += a.values_per_node_draw;
+  const unsigned char* record = a.records + static_cast<std::size_t>(i) * a.stride;
+  RecordHeader header;
+  std::memcpy(&header, record, sizeof header);
+  const std::int32_t c = cellLabel(a.cells[i]);
+  const std::int32_t k = static_cast<std::int32_t>(header.values);
+  if (c >= k) return {i, c};
+
+  // The proposal row, share everywhere but 0.0 at c, summed as the plain
+  // step sums it, without a branch on the labels (pottsMove says why).
+  const double share = kProposalShares(k);
+  const double u = drawFromValue(values[0]);
+  double sum = 0.0;
+  std::int32_t not_above = 0;
+  for (std::int32_t v = 0; v < k; ++v) {
+    sum += v == c ? 0.0 : share;
+    not_above += !(sum > u);
+  }
+  const std::int32_t d = not_above < k ? not_above : 0;
+
+  const double* potentials = kPotentials == PotentialsIn::kRecords
+                                 ? reinterpret_cast<const double*>(record + a.potentials_at)
+                                 : a.local + header.local_row;
+  double num = potentials[d];
+  double den = potentials[c];
+  const std::int32_t degree = static_cast<std::int32_t>(header.degree);
+  const auto* slot = reinterpret_cast<const std::int32_t*>(record + sizeof(RecordHeader));
+  const std::size_t first = header.first_entry;
+  for (std::int32_t p = 0; p < slots; ++p) {
+    const std::int32_t b = cellLabel(a.cells[slot[p]]);
+    const bool listed = p < degree;
+    double factor;
+    if constexpr (std::is_same_v<Factors, UniformFactor>) {
+      factor = factors.factor;
+    } else if constexpr (std::is_same_v<Factors, ClassFactors>) {
+      factor = factors.factors[reinterpret_cast<const std::uint16_t*>(record + a.classes_at)[p]];
+    } else {
+      // Per entry: read only within the list. An exp is taken only for an
+      // entry whose labels differ from d or c.
+      if (!listed) continue;
+      if constexpr (Factors::kCostly) {
+        if (d == b && c == b) continue;
+      }
+      factor = factors(first + static_cast<std::size_t>(p));
+    }
+    // A slot past the list multiplies both by 1.0.
+    const double pick[2] = {1.0, factor};
+    num = num * pick[(d != b) & listed];
+    den = den * pick[(c != b) & listed];
+  }
+  for (std::int32_t p = slots; p < degree; ++p) {
+    const std::size_t e = first + static_cast<std::size_t>(p);
+    multiplyByEntry(factors, e, cellLabel(a.cells[a.neighbours[e]]), d, c, num, den);
+  }
+  const std::int32_t label = acceptsMove(num, den, values[1]) ? d : c;
+  a.cells[i] = makeCell(label, c);
+  return {i, label};
+}
+
+// How many steps ahead a coming step's record is fetched, and (once it has
+// arrived) its neighbours' labels, its own label and what it reads outside
+// the record. A step of a large model takes a fraction of a miss to memory,
+// so the distances are long; the block keeps them in view.
+constexpr std::size_t kRecordsAhead = 48;
+constexpr std::size_t kRecordLabelsAhead = 16;
+static_assert(kRecordsAhead < kBlockSteps / 2, "the block must hold the steps looked ahead at");
+
+template <PotentialsIn kPotentials, class Factors>
+inline void prefetchRecords(const RecordArrays& a, const Factors& factors, const std::int32_t* values,
+                            std::size_t available) {
+  const std::size_t per_step = valuesPerStep(a.values_per_node_draw);
+  if (available > kRecordsAhead) {
+    const std::int32_t far = (*a.node_draw)(values + kRecordsAhead * per_step);
+    const unsigned char* record = a.records + static_cast<std::size_t>(far) * a.stride;
+    for (std::size_t line = 0; line < a.stride && line < 2 * kCacheLineBytes; line += kCacheLineBytes)
+      prefetch(record + line);
+  }
+  if (available > kRecordLabelsAhead) {
+    const std::int32_t near = (*a.node_draw)(values + kRecordLabelsAhead * per_step);
+    const unsigned char* record = a.records + static_cast<std::size_t>(near) * a.stride;
+    RecordHeader header;
+    std::memcpy(&header, record, sizeof header);
+    prefetch(a.cells + near);
+    const auto* slot = reinterpret_cast<const std::int32_t*>(record + sizeof(RecordHeader));
+    const std::int32_t listed = std::min(static_cast<std::int32_t>(header.degree), a.slots);
+    for (std::int32_t p = 0; p < listed; ++p) prefetch(a.cells + slot[p]);
+    if constexpr (kPotentials == PotentialsIn::kModel)
+      prefetchSpan(a.local + header.local_row, header.values);
+    const PairData pair_data = factors.perEntry();
+    if (pair_data.doubles != nullptr) prefetchSpan(pair_data.doubles + header.first_entry, header.degree);
+    if (header.degree > static_cast<std::uint32_t>(a.slots)) {
+      prefetchSpan(a.neighbours + header.first_entry + a.slots, header.degree - a.slots);
+      if (pair_data.classes != nullptr)
+        prefetchSpan(pair_data.classes + header.first_entry + a.slots, header.degree - a.slots);
+    }
+  }
+}
+
+template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors, class Observe>
+void runRecordBlocksOf(const RecordArrays& arrays, const Factors& factors, std::int64_t steps,
+                       RandomSource& source, std::vector<std::int32_t>& block, bool prefetching,
+                       Observe&& observe) {
+  const std::size_t per_step = valuesPerStep(arrays.values_per_node_draw);
+  if (prefetching) {
+    runInBlocks(steps, per_step, kRecordsAhead + 1, source, block,
+                [&](const std::int32_t* values, std::size_t available) {
+                  prefetchRecords<kPotentials>(arrays, factors, values, available);
+                  observe(recordMove<kPotentials, kSlots>(arrays, factors, values));
+                });
+  } else {
+    runInBlocks(steps, per_step, 1, source, block, [&](const std::int32_t* values, std::size_t) {
+      observe(recordMove<kPotentials, kSlots>(arrays, factors, values));
+    });
+  }
+}
+
+// `steps` record steps, their values taken from `source` into `block`; with
+// `prefetching`, the data of coming steps are fetched ahead. Every move goes
+// to `observe`.
+template <PotentialsIn kPotentials, class Factors, class Observe = IgnoreMoves>
+void runRecordBlocks(const RecordArrays& arrays, const Factors& factors, std::int64_t steps, RandomSource& source,
+                     std::vector<std::int32_t>& block, bool prefetching, Observe&& observe = {}) {
+  switch (arrays.slots) {
+    case 4:
+      return runRecordBlocksOf<kPotentials, 4>(arrays, factors, steps, source, block, prefetching, observe);
+    case 6:
+      return runRecordBlocksOf<kPotentials, 6>(arrays, factors, steps, source, block, prefetching, observe);
+    case 8:
+      return runRecordBlocksOf<kPotentials, 8>(arrays, factors, steps, source, block, prefetching, observe);
+    default:
+      return runRecordBlocksOf<kPotentials, kAnySlots>(arrays, factors, steps, source, block, prefetching,
+                                                       observe);
+  }
+}
+
+}  // namespace potts
