@@ -118,7 +118,7 @@ bool Metropolis::onCells() {
 }
 
 RecordArrays Metropolis::recordArrays(const PottsMRF& model) const {
-  return {&node_draw_,           node_draw_.valuesPerDraw(), const_cast<LabelCell*>(cells_.data()),
+  return {node_draw_.lookup(),   node_draw_.valuesPerDraw(), const_cast<LabelCell*>(cells_.data()),
           records_->data(),      records_->stride(),         records_->slots(),
           records_->classesAt(), records_->potentialsAt(),   model.adj->data(),
           model.local.data()};

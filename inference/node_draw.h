@@ -25,6 +25,17 @@
 
 #include "common/random_source.h"
 
+// The draw runs in every step's inner loop, several times where steps are
+// looked ahead at; compilers that weigh the whole burn-in loop leave it a
+// call otherwise.
+#if defined(__GNUC__) || defined(__clang__)
+#define POTTS_ALWAYS_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define POTTS_ALWAYS_INLINE __forceinline
+#else
+#define POTTS_ALWAYS_INLINE inline
+#endif
+
 namespace potts {
 
 class NodeDraw {
@@ -41,18 +52,31 @@ class NodeDraw {
   // 1 up to kSingleValueLimit nodes, 2 beyond, 0 without nodes.
   std::int32_t valuesPerDraw() const { return values_per_draw_; }
 
-  std::int32_t operator()(const std::int32_t* values) const {
-    const std::int32_t v = values[0];
-    if (!codes_.empty()) {
-      const std::int32_t estimate =
-          static_cast<std::int32_t>(static_cast<std::int64_t>(v) * num_nodes_ / kGeneratorMax);
-      const unsigned code = (codes_[static_cast<std::size_t>(v) >> 2] >> ((v & 3) * 2)) & 3u;
-      // Code 3, no sum above the draw: node 0.
-      return (estimate + kCorrection[code]) & -static_cast<std::int32_t>(code != 3);
+  // The draw by value, for a loop that keeps it in registers: it points
+  // into the NodeDraw, which must outlive it.
+  struct Lookup {
+    const std::uint8_t* codes;   // null: no corrections
+    const std::uint16_t* table;  // null: no table
+    std::int32_t num_nodes;
+
+    POTTS_ALWAYS_INLINE std::int32_t operator()(const std::int32_t* values) const {
+      const std::int32_t v = values[0];
+      if (codes != nullptr) {
+        const std::int32_t estimate =
+            static_cast<std::int32_t>(static_cast<std::int64_t>(v) * num_nodes / kGeneratorMax);
+        const unsigned code = (codes[static_cast<std::size_t>(v) >> 2] >> ((v & 3) * 2)) & 3u;
+        // Code 3, no sum above the draw: node 0.
+        return (estimate + kCorrection[code]) & -static_cast<std::int32_t>(code != 3);
+      }
+      if (table != nullptr) return table[static_cast<std::size_t>(v)];
+      return fromTwoValues(v, values[1], num_nodes);
     }
-    if (!table_.empty()) return table_[static_cast<std::size_t>(v)];
-    return fromTwoValues(v, values[1], num_nodes_);
+  };
+  Lookup lookup() const {
+    return {codes_.empty() ? nullptr : codes_.data(), table_.empty() ? nullptr : table_.data(), num_nodes_};
   }
+
+  POTTS_ALWAYS_INLINE std::int32_t operator()(const std::int32_t* values) const { return lookup()(values); }
 
   // The node of a model of more than kSingleValueLimit nodes for its two
   // values a then b: floor((a * 32768 + b) * num_nodes / 2^30), exact in

@@ -20,12 +20,20 @@
 
 namespace potts {
 
-// 1.0 / (k - 1.0) for the common label counts, the same doubles as the division.
+// 1.0 / (k - 1.0) for the common label counts, the same doubles as the
+// division; and the running sums of a proposal row: sums(k)[m] is m shares
+// added one after another, as a step's scan of the row adds them (its 0.0
+// changes no sum).
 struct ProposalShares {
   static constexpr std::int32_t kCount = 64;
   double share[kCount];
+  double sum[kCount][kCount];
   ProposalShares() {
-    for (std::int32_t k = 0; k < kCount; ++k) share[k] = 1.0 / (static_cast<double>(k) - 1.0);
+    for (std::int32_t k = 0; k < kCount; ++k) {
+      share[k] = 1.0 / (static_cast<double>(k) - 1.0);
+      sum[k][0] = 0.0;
+      for (std::int32_t m = 1; m < kCount; ++m) sum[k][m] = m < k ? sum[k][m - 1] + share[k] : 0.0;
+    }
   }
   double operator()(std::int32_t k) const {
     return k < kCount ? share[k] : 1.0 / (static_cast<double>(k) - 1.0);

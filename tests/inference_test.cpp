@@ -864,6 +864,12 @@ TEST(FastStep, MakesThePlainStepsMovesOnEveryFormOfRecordAndCell) {
     expectSameRuns(m.model, 60000, "random graph, 20 labels, weight classes");
   }
   {
+    // 70 values a node: more than the table of running proposal sums holds.
+    TestModel m(testing::gridNeighbours(15, 15), std::vector<std::int32_t>(225, 70), 0.05);
+    m.varyPotentials();
+    expectSameRuns(m.model, 30000, "grid, 70 labels");
+  }
+  {
     // 300 values a node, labels past what a cell holds: the chain keeps its
     // int32 labels.
     TestModel m(testing::gridNeighbours(20, 20), std::vector<std::int32_t>(400, 300), 0.01);
