@@ -536,5 +536,36 @@ BENCHMARK(BM_MemoryVariedWeights)
     ->Apply([](benchmark::internal::Benchmark* b) { sizes(b, kSides); });
 BENCHMARK(BM_RunAllocations)->Iterations(1)->Repetitions(1);
 
+// ------------------------------------------------------- the generator's fill
+
+// ns per value of a block of 1024 generator values: LcgSource's fill against
+// the recurrence computed step by step, as it was before the fill took its
+// values from several streams.
+template <class Fill>
+void fillBenchmark(benchmark::State& state, Fill fill) {
+  std::vector<std::int32_t> block(1024);
+  for (auto _ : state) {
+    fill(block.data(), block.size());
+    benchmark::DoNotOptimize(block.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_value"] = benchmark::Counter(static_cast<double>(state.iterations() * block.size()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void BM_LcgFill(benchmark::State& state) {
+  LcgSource source;
+  fillBenchmark(state, [&](std::int32_t* values, std::size_t count) { source.fill(values, count); });
+}
+void BM_LcgFillStepByStep(benchmark::State& state) {
+  std::uint32_t generator = 1u;
+  fillBenchmark(state, [&](std::int32_t* values, std::size_t count) {
+    std::uint32_t local = generator;
+    for (std::size_t n = 0; n < count; ++n) values[n] = advanceLcgState(local);
+    generator = local;
+  });
+}
+BENCHMARK(BM_LcgFill)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_LcgFillStepByStep)->ComputeStatistics("min", minimum);
+
 }  // namespace
 }  // namespace potts

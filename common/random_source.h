@@ -61,14 +61,62 @@ inline std::int32_t advanceLcgState(std::uint32_t& state) {
   return static_cast<std::int32_t>((state >> 16) & 0x7FFFu);
 }
 
+// The recurrence taken `steps` steps at once: state -> multiplier * state + increment.
+struct LcgStride {
+  std::uint32_t multiplier;
+  std::uint32_t increment;
+};
+// Reduced to 32 bits by hand in 64: MSVC (up to 19.22) warns of an overflow
+// where unsigned arithmetic wraps in a constant expression.
+constexpr LcgStride lcgStride(std::size_t steps) {
+  std::uint64_t multiplier = 1u;
+  std::uint64_t increment = 0u;
+  for (; steps > 0; --steps) {
+    multiplier = (multiplier * 214013u) & 0xFFFFFFFFu;
+    increment = (increment * 214013u + 2531011u) & 0xFFFFFFFFu;
+  }
+  return {static_cast<std::uint32_t>(multiplier), static_cast<std::uint32_t>(increment)};
+}
+
+// The next `count` values of the recurrence from `state`, and `state` left
+// after the last of them. One step depends on the one before, so a block
+// computed step by step waits on a multiply-add per value, a real share of
+// the sampler's step; eight streams that each take every eighth value
+// (stream s from the state s + 1 steps on, each moving eight steps at once)
+// give the same values in the same places without that wait. Eight, not
+// four: with four, a compiler that puts the streams in one vector register
+// is back to one chain (GCC at -O2 does).
+inline void fillLcgValues(std::uint32_t& state, std::int32_t* values, std::size_t count) {
+  constexpr std::size_t kStreams = 8;
+  constexpr LcgStride kStride = lcgStride(kStreams);
+  std::uint32_t local = state;
+  if (count < kStreams) {
+    // Starting the streams would take more steps than these values do.
+    for (std::size_t n = 0; n < count; ++n) values[n] = advanceLcgState(local);
+    state = local;
+    return;
+  }
+  std::uint32_t streams[kStreams];
+  for (std::size_t s = 0; s < kStreams; ++s) {
+    advanceLcgState(local);
+    streams[s] = local;
+  }
+  const auto value = [](std::uint32_t stream) { return static_cast<std::int32_t>((stream >> 16) & 0x7FFFu); };
+  std::size_t n = 0;
+  for (; count - n > kStreams; n += kStreams) {
+    for (std::size_t s = 0; s < kStreams; ++s) values[n + s] = value(streams[s]);
+    for (std::size_t s = 0; s < kStreams; ++s) streams[s] = streams[s] * kStride.multiplier + kStride.increment;
+  }
+  // The last one to eight values come from the streams as they stand, so
+  // that no state has to be taken out of them inside the loop above.
+  for (std::size_t s = 0; n + s < count; ++s) values[n + s] = value(streams[s]);
+  state = streams[count - n - 1];
+}
+
 // The Windows run-time's recurrence with a state of its own, from 1.
 class LcgSource final : public RandomSource {
  public:
-  void fill(std::int32_t* values, std::size_t count) override {
-    std::uint32_t local = state;
-    for (std::size_t n = 0; n < count; ++n) values[n] = advanceLcgState(local);
-    state = local;
-  }
+  void fill(std::int32_t* values, std::size_t count) override { fillLcgValues(state, values, count); }
 
   std::uint32_t state = 1;
 };
@@ -122,7 +170,7 @@ class ReadAheadRandSource final : public RandomSource {
         return;
       }
     }
-    for (; n < count; ++n) values[n] = advanceLcgState(state_);
+    fillLcgValues(state_, values + n, count - n);
     Srand(state_);
   }
 

@@ -153,6 +153,61 @@ TEST(Sources, ReadAheadRandFollowsTheShortDrawsBetweenBlocks) {
   EXPECT_EQ(fake_rand_calls, 5u + 2u * (100000u - 1u) + 4u * 100000u);
 }
 
+// Both generators compute a block as interleaved streams. Whatever the
+// count and the state, a block must hold the values the recurrence gives
+// step by step, write nothing past its end, and leave the state where those
+// steps do, for the next block to continue from. The counts cover every
+// length around the streams' blocks of eight (the read-ahead source computes
+// all but the first five values of its first block and the first two of a
+// later one), the states both ends of the range.
+TEST(Sources, BlocksOfEveryLengthAreTheRecurrenceStepByStep) {
+  std::vector<std::size_t> counts;
+  for (std::size_t count = 0; count <= 34; ++count) counts.push_back(count);
+  for (const std::size_t count : {1023u, 1024u, 1029u, 4103u}) counts.push_back(count);
+  constexpr std::size_t kSpare = 8;
+  constexpr std::int32_t kUntouched = -1;
+  other_recurrence = false;
+  for (const std::uint32_t start : {1u, 0u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 0xDEADBEEFu}) {
+    for (const std::size_t count : counts) {
+      SCOPED_TRACE(::testing::Message() << "state " << start << ", blocks of " << count);
+      // Two blocks' values and the state after each, step by step.
+      std::vector<std::int32_t> expected;
+      std::uint32_t after[2];
+      std::uint32_t serial = start;
+      for (int block = 0; block < 2; ++block) {
+        for (std::size_t n = 0; n < count; ++n) expected.push_back(advanceLcgState(serial));
+        after[block] = serial;
+      }
+      // `state`: where the source keeps the generator's state; `known`: its
+      // bits that the source can know.
+      const auto checkBlocks = [&](RandomSource& source, const std::uint32_t& state, std::uint32_t known) {
+        std::vector<std::int32_t> got(2 * count + kSpare, kUntouched);
+        for (int block = 0; block < 2; ++block) {
+          source.fill(got.data() + block * count, count);
+          EXPECT_EQ(state & known, after[block] & known) << "after block " << block;
+        }
+        EXPECT_EQ(std::vector<std::int32_t>(got.begin(), got.begin() + 2 * count), expected);
+        EXPECT_EQ(std::vector<std::int32_t>(got.begin() + 2 * count, got.end()),
+                  std::vector<std::int32_t>(kSpare, kUntouched));
+      };
+      LcgSource lcg;
+      lcg.state = start;
+      checkBlocks(lcg, lcg.state, 0xFFFFFFFFu);
+
+      fakeSrand(start);
+      fake_rand_calls = 0;
+      ReadAheadFake read_ahead;
+      // Bit 31 never shows in a value, so it does not come back from a
+      // search; rand() continues the same either way.
+      checkBlocks(read_ahead, fake_rand_state, 0x7FFFFFFFu);
+      // It computed its blocks rather than calling rand() for them.
+      if (count >= ReadAheadFake::kFewestToReadAhead) {
+        EXPECT_EQ(fake_rand_calls, 5u + ReadAheadFake::kCheckedValues);
+      }
+    }
+  }
+}
+
 // -------------------------------------------------------------- sampleIndex
 
 struct SampleIndexCase {
