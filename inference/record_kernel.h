@@ -65,10 +65,19 @@ constexpr std::int32_t kAnySlots = 0;
 
 // One step on the values at `values`; returns the move.
 template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors>
+inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int32_t i,
+                         const std::int32_t* values);
+
+template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors>
 inline Move recordMove(const RecordArrays& a, const Factors& factors, const std::int32_t* values) {
+  return recordMoveOf<kPotentials, kSlots>(a, factors, a.node_draw(values), values + a.values_per_node_draw);
+}
+
+// The step of node i, drawn already, on the values after the node's.
+template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors>
+inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int32_t i,
+                         const std::int32_t* values) {
   const std::int32_t slots = kSlots != kAnySlots ? kSlots : a.slots;
-  const std::int32_t i = a.node_draw(values);
-  values += a.values_per_node_draw;
   const unsigned char* record = a.records + static_cast<std::size_t>(i) * a.stride;
   RecordHeader header;
   std::memcpy(&header, record, sizeof header);
@@ -150,36 +159,38 @@ constexpr std::size_t kRecordsAhead = 48;
 constexpr std::size_t kRecordLabelsAhead = 16;
 static_assert(kRecordsAhead < kBlockSteps / 2, "the block must hold the steps looked ahead at");
 
-template <PotentialsIn kPotentials, class Factors>
-inline void prefetchRecords(const RecordArrays& a, const Factors& factors, const std::int32_t* values,
-                            std::size_t available) {
-  const std::size_t per_step = valuesPerStep(a.values_per_node_draw);
-  if (available > kRecordsAhead) {
-    const std::int32_t far = a.node_draw(values + kRecordsAhead * per_step);
-    const unsigned char* record = a.records + static_cast<std::size_t>(far) * a.stride;
-    for (std::size_t line = 0; line < a.stride && line < 2 * kCacheLineBytes; line += kCacheLineBytes)
-      prefetch(record + line);
-  }
-  if (available > kRecordLabelsAhead) {
-    const std::int32_t near = a.node_draw(values + kRecordLabelsAhead * per_step);
-    const unsigned char* record = a.records + static_cast<std::size_t>(near) * a.stride;
-    RecordHeader header;
-    std::memcpy(&header, record, sizeof header);
-    prefetch(a.cells + near);
-    const auto* slot = reinterpret_cast<const std::int32_t*>(record + sizeof(RecordHeader));
-    const std::int32_t listed = std::min(static_cast<std::int32_t>(header.degree), a.slots);
-    for (std::int32_t p = 0; p < listed; ++p) prefetch(a.cells + slot[p]);
-    if constexpr (kPotentials == PotentialsIn::kModel)
-      prefetchSpan(a.local + header.local_row, header.values);
-    const PairData pair_data = factors.perEntry();
-    if (pair_data.doubles != nullptr) prefetchSpan(pair_data.doubles + header.first_entry, header.degree);
-    if (header.degree > static_cast<std::uint32_t>(a.slots)) {
-      prefetchSpan(a.neighbours + header.first_entry + a.slots, header.degree - a.slots);
-      if (pair_data.classes != nullptr)
-        prefetchSpan(pair_data.classes + header.first_entry + a.slots, header.degree - a.slots);
-    }
+// The record of a coming step's node ...
+inline void prefetchRecord(const RecordArrays& a, std::int32_t node) {
+  const unsigned char* record = a.records + static_cast<std::size_t>(node) * a.stride;
+  for (std::size_t line = 0; line < a.stride && line < 2 * kCacheLineBytes; line += kCacheLineBytes)
+    prefetch(record + line);
+}
+
+// ... and, once it has arrived, the labels and whatever else the step reads.
+template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors>
+inline void prefetchAroundRecord(const RecordArrays& a, const Factors& factors, std::int32_t node) {
+  const unsigned char* record = a.records + static_cast<std::size_t>(node) * a.stride;
+  RecordHeader header;
+  std::memcpy(&header, record, sizeof header);
+  prefetch(a.cells + node);
+  // Every slot: those past the list hold the node itself.
+  const std::int32_t slots = kSlots != kAnySlots ? kSlots : a.slots;
+  const auto* slot = reinterpret_cast<const std::int32_t*>(record + sizeof(RecordHeader));
+  for (std::int32_t p = 0; p < slots; ++p) prefetch(a.cells + slot[p]);
+  if constexpr (kPotentials == PotentialsIn::kModel) prefetchSpan(a.local + header.local_row, header.values);
+  const PairData pair_data = factors.perEntry();
+  if (pair_data.doubles != nullptr) prefetchSpan(pair_data.doubles + header.first_entry, header.degree);
+  if (header.degree > static_cast<std::uint32_t>(a.slots)) {
+    prefetchSpan(a.neighbours + header.first_entry + a.slots, header.degree - a.slots);
+    if (pair_data.classes != nullptr)
+      prefetchSpan(pair_data.classes + header.first_entry + a.slots, header.degree - a.slots);
   }
 }
+
+// The nodes of the steps looked ahead at, each drawn once, when its step is
+// kRecordsAhead away (or at the start, for the steps nearer than that).
+constexpr std::size_t kComingNodes = 64;
+static_assert(kRecordsAhead < kComingNodes, "the ring must hold the steps looked ahead at");
 
 template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors, class Observe>
 void runRecordBlocksOf(const RecordArrays& arrays_given, const Factors& factors_given, std::int64_t steps,
@@ -191,10 +202,26 @@ void runRecordBlocksOf(const RecordArrays& arrays_given, const Factors& factors_
   const Factors factors = factors_given;
   const std::size_t per_step = valuesPerStep(arrays.values_per_node_draw);
   if (prefetching) {
+    std::int32_t coming[kComingNodes];
+    std::size_t step = 0;
     runInBlocks(steps, per_step, kRecordsAhead + 1, source, block,
                 [&](const std::int32_t* values, std::size_t available) {
-                  prefetchRecords<kPotentials>(arrays, factors, values, available);
-                  observe(recordMove<kPotentials, kSlots>(arrays, factors, values));
+                  if (step == 0) {
+                    const std::size_t nearer = std::min(available, kRecordsAhead);
+                    for (std::size_t s = 0; s < nearer; ++s) coming[s] = arrays.node_draw(values + s * per_step);
+                  }
+                  if (available > kRecordsAhead) {
+                    const std::int32_t far = arrays.node_draw(values + kRecordsAhead * per_step);
+                    coming[(step + kRecordsAhead) % kComingNodes] = far;
+                    prefetchRecord(arrays, far);
+                  }
+                  if (available > kRecordLabelsAhead)
+                    prefetchAroundRecord<kPotentials, kSlots>(arrays, factors,
+                                                      coming[(step + kRecordLabelsAhead) % kComingNodes]);
+                  const std::int32_t node = coming[step % kComingNodes];
+                  ++step;
+                  observe(recordMoveOf<kPotentials, kSlots>(arrays, factors, node,
+                                                            values + arrays.values_per_node_draw));
                 });
   } else {
     runInBlocks(steps, per_step, 1, source, block, [&](const std::int32_t* values, std::size_t) {

@@ -42,25 +42,25 @@ struct IgnoreMoves {
 template <class Step>
 void runInBlocks(std::int64_t steps, std::size_t per_step, std::size_t look_ahead, RandomSource& source,
                  std::vector<std::int32_t>& block_values, Step&& step) {
-  const std::size_t look_ahead_values = look_ahead * per_step;
   std::int32_t* block = block_values.data();
-  const std::size_t capacity = block_values.size();
-  // Values not yet taken from the source, and those in the block not yet used.
-  std::uint64_t to_draw = static_cast<std::uint64_t>(steps) * per_step;
+  const std::size_t capacity_steps = block_values.size() / per_step;
+  // Steps whose values are not yet taken from the source; steps in the
+  // block not yet taken, from `first` on.
+  std::uint64_t to_draw = static_cast<std::uint64_t>(steps);
   std::size_t first = 0;
-  std::size_t last = 0;
+  std::size_t in_block = 0;
   for (; steps > 0; --steps) {
-    if (last - first < look_ahead_values && to_draw > 0) {
-      std::memmove(block, block + first, (last - first) * sizeof *block);
-      last -= first;
+    if (in_block < look_ahead && to_draw > 0) {
+      std::memmove(block, block + first, in_block * per_step * sizeof *block);
       first = 0;
-      const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - last, to_draw));
-      source.fill(block + last, count);
-      last += count;
+      const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_steps - in_block, to_draw));
+      source.fill(block + in_block * per_step, count * per_step);
+      in_block += count;
       to_draw -= count;
     }
-    step(block + first, (last - first) / per_step);
+    step(block + first, in_block);
     first += per_step;
+    --in_block;
   }
 }
 
