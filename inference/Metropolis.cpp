@@ -5,6 +5,7 @@
 
 #include "inference/metropolis_burn_in.h"
 #include "inference/potts_kernel.h"
+#include "inference/prefetch_schedule.h"
 
 namespace potts {
 
@@ -50,11 +51,15 @@ Metropolis::Metropolis(MRF* mrf, const Labelling& initial, RandomSource& source)
       source(source),
       potts_(pottsWithEntryWeights(mrf)),
       node_draw_(node_probs.data(), mrf->num_nodes),
-      prefetching_(mrf->num_nodes >= kPrefetchFromNodes),
+      prefetching_(false),
       pair_factors_(potts_ != nullptr ? potts_->lambda.data() : nullptr,
                     potts_ != nullptr ? potts_->lambda.numEntries() : 0, mrf->num_nodes) {
   cells_allowed_ = fitCells(potts_);
   if (mrf->num_nodes < 1) return;
+  prefetching_ = cells_allowed_ ? static_cast<std::size_t>(mrf->num_nodes) *
+                                          NodeRecords::strideFor(*potts_, !pair_factors_.uniform()) >=
+                                      kPrefetchFromRecordBytes
+                                : mrf->num_nodes >= kPrefetchFromNodes;
   block_.resize(kBlockSteps * valuesPerStep(node_draw_.valuesPerDraw()));
 
   const std::size_t k = static_cast<std::size_t>(std::max(mrf->num_values[0], 0));

@@ -135,9 +135,9 @@ class Metropolis : public MonteCarlo {
   std::size_t values_per_node_ = 0;
   // The block of values that burnIn() reads its steps from.
   std::vector<std::int32_t> block_;
-  // Whether burnIn() prefetches the data of coming steps: from
-  // kPrefetchFromNodes nodes, where a step's data leave the caches. It
-  // never changes a result.
+  // Whether burnIn() prefetches the data of coming steps: where they leave
+  // the nearer caches (kPrefetchFromRecordBytes of records,
+  // kPrefetchFromNodes nodes for the array step). It never changes a result.
   bool prefetching_;
   // The pair factors of the Potts model at its temperature.
   PairFactors pair_factors_;

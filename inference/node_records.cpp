@@ -12,13 +12,13 @@ constexpr std::size_t kNeighboursAt = sizeof(RecordHeader);
 
 std::size_t roundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
-struct Layout {
+struct SlotLayout {
   std::size_t classes_at;
   std::size_t potentials_at;
   std::size_t size;
 };
 
-Layout layoutFor(std::int32_t slots, bool weight_slots, std::int32_t inline_values) {
+SlotLayout layoutWithSlots(std::int32_t slots, bool weight_slots, std::int32_t inline_values) {
   const std::size_t after_neighbours = kNeighboursAt + static_cast<std::size_t>(slots) * sizeof(std::int32_t);
   const std::size_t classes_at = weight_slots ? after_neighbours : 0;
   std::size_t end = weight_slots ? after_neighbours + static_cast<std::size_t>(slots) * sizeof(std::uint16_t)
@@ -38,33 +38,47 @@ bool NodeRecords::fit(const PottsMRF& model) {
   return model.adj->numEntries() < kLimit && model.local.numEntries() < kLimit;
 }
 
-NodeRecords::NodeRecords(const PottsMRF& model, bool weight_slots, bool huge_pages)
-    : num_nodes_(model.num_nodes), bytes_(LargeArrayAllocator<unsigned char>(huge_pages)) {
+NodeRecords::Layout NodeRecords::layoutFor(const PottsMRF& model, bool weight_slots) {
   const AdjacencyList& adj = *model.adj;
   const RowOffsets& local_offsets = *model.local.offsets();
+  const std::int32_t num_nodes = model.num_nodes;
   std::int32_t max_degree = 0;
-  for (std::int32_t i = 0; i < num_nodes_; ++i) max_degree = std::max(max_degree, adj.rowLength(i));
+  for (std::int32_t i = 0; i < num_nodes; ++i) max_degree = std::max(max_degree, adj.rowLength(i));
 
   // The potentials go in when every node has the same few values.
-  const std::size_t k = num_nodes_ > 0 ? local_offsets[1] - local_offsets[0] : 0;
+  const std::size_t k = num_nodes > 0 ? local_offsets[1] - local_offsets[0] : 0;
   bool same_count = k >= 1 && k <= static_cast<std::size_t>(kMaxInlineValues);
-  for (std::int32_t i = 0; same_count && i <= num_nodes_; ++i)
+  for (std::int32_t i = 0; same_count && i <= num_nodes; ++i)
     same_count = local_offsets[static_cast<std::size_t>(i)] == static_cast<std::size_t>(i) * k;
   const std::int32_t inline_values = same_count ? static_cast<std::int32_t>(k) : 0;
 
   // As many slots as fit in the lines that four (or the longest list, if
   // shorter) need: most lists of a grid, a volume or a sparse graph fit.
   const std::int32_t fewest = std::min(max_degree, 4);
-  const std::size_t lines = roundUp(layoutFor(fewest, weight_slots, inline_values).size, kCacheLineBytes);
-  slots_ = fewest;
-  while (slots_ < std::min(max_degree, kMaxSlots) &&
-         layoutFor(slots_ + 1, weight_slots, inline_values).size <= lines)
-    ++slots_;
-  const Layout layout = layoutFor(slots_, weight_slots, inline_values);
-  stride_ = lines;
+  const std::size_t lines =
+      roundUp(layoutWithSlots(fewest, weight_slots, inline_values).size, kCacheLineBytes);
+  std::int32_t slots = fewest;
+  while (slots < std::min(max_degree, kMaxSlots) &&
+         layoutWithSlots(slots + 1, weight_slots, inline_values).size <= lines)
+    ++slots;
+  const SlotLayout layout = layoutWithSlots(slots, weight_slots, inline_values);
+  return {lines, slots, layout.classes_at, layout.potentials_at};
+}
+
+std::size_t NodeRecords::strideFor(const PottsMRF& model, bool weight_slots) {
+  return layoutFor(model, weight_slots).stride;
+}
+
+NodeRecords::NodeRecords(const PottsMRF& model, bool weight_slots, bool huge_pages)
+    : num_nodes_(model.num_nodes), bytes_(LargeArrayAllocator<unsigned char>(huge_pages)) {
+  const Layout layout = layoutFor(model, weight_slots);
+  stride_ = layout.stride;
+  slots_ = layout.slots;
   classes_at_ = layout.classes_at;
   potentials_at_ = layout.potentials_at;
 
+  const AdjacencyList& adj = *model.adj;
+  const RowOffsets& local_offsets = *model.local.offsets();
   bytes_.assign(static_cast<std::size_t>(num_nodes_) * stride_, 0);
   const std::size_t* adj_offsets = adj.offsets()->data();
   const std::int32_t* neighbours = adj.data();

@@ -44,6 +44,9 @@ class NodeRecords {
   // class per slot.
   NodeRecords(const PottsMRF& model, bool weight_slots, bool huge_pages);
 
+  // The bytes of one record of `model`'s, as the constructor lays it out.
+  static std::size_t strideFor(const PottsMRF& model, bool weight_slots);
+
   // Writes every slot's weight class from `classes`, one per adjacency entry.
   void setClasses(const std::uint16_t* classes);
   bool hasClasses() const { return classes_set_; }
@@ -70,6 +73,14 @@ class NodeRecords {
   static constexpr std::int32_t kMaxSlots = 8;
 
  private:
+  struct Layout {
+    std::size_t stride;
+    std::int32_t slots;
+    std::size_t classes_at;     // 0: no weight classes
+    std::size_t potentials_at;  // 0: no potentials
+  };
+  static Layout layoutFor(const PottsMRF& model, bool weight_slots);
+
   std::int32_t num_nodes_ = 0;
   std::size_t stride_ = 0;
   std::int32_t slots_ = 0;

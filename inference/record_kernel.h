@@ -156,6 +156,11 @@ inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int
 // On a 10^6-node grid, 32 to 64 steps for the records and 8 to 24 for the
 // labels measured the same; 40 and 12 were slower.
 constexpr std::size_t kRecordsAhead = 48;
+// Below this many bytes of records a step's data stay in the caches, and
+// prefetching costs more than it saves: on 4-neighbour grids it breaks even
+// at 10^4 nodes of 2 labels (640 KB) and gains 1.15 times at 4096 nodes of 8
+// (512 KB); from 16384 nodes of 2 labels on it gains 1.1 to 2 times.
+constexpr std::size_t kPrefetchFromRecordBytes = std::size_t{512} << 10;
 constexpr std::size_t kRecordLabelsAhead = 16;
 static_assert(kRecordsAhead < kBlockSteps / 2, "the block must hold the steps looked ahead at");
 
