@@ -36,13 +36,17 @@
 //   corrections, or the node of every generator value; past
 //   kSingleValueNodeDrawLimit nodes a formula on two values) in place of
 //   the linear scan;
-// - on a PottsMRF (a final class) the step runs on flat arrays without
-//   branches on the labels (pottsMove; step() too, with direct factors), and its
-//   pair factors exp(-(lambda / T)) come from PairFactors: one per
-//   temperature for a uniform weight, else one per weight class or
-//   adjacency entry once the steps at a temperature repay the table. They
-//   are the doubles that pairPotential returns, so the moves are the same
-//   bit for bit.
+// - on a PottsMRF (a final class) the step runs without branches on the
+//   labels (recordMove, or pottsMove on the model's flat arrays where the
+//   cells do not apply; step() too, with direct factors), and its pair
+//   factors exp(-(lambda / T)) come from PairFactors: one per temperature
+//   for a uniform weight, else one per weight class or adjacency entry once
+//   the steps at a temperature repay the table. They are the doubles that
+//   pairPotential returns, so the moves are the same bit for bit.
+//
+// While the chain lives in cells, state and value_probs are read through
+// the class (getState, or bringUpToDate first); setInitialState, not a
+// write to state, starts the chain afresh.
 //
 // The sampler assumes, like the model, that the graph and the weights do not
 // change while it exists; the temperature may change between burn-ins.
