@@ -122,8 +122,8 @@ bool Metropolis::onCells() {
   return true;
 }
 
-RecordArrays Metropolis::recordArrays(const PottsMRF& model) const {
-  return {node_draw_.lookup(),   node_draw_.valuesPerDraw(), const_cast<LabelCell*>(cells_.data()),
+RecordArrays Metropolis::recordArrays(const PottsMRF& model) {
+  return {node_draw_.lookup(),   node_draw_.valuesPerDraw(), cells_.data(),
           records_->data(),      records_->stride(),         records_->slots(),
           records_->classesAt(), records_->potentialsAt(),   model.adj->data(),
           model.local.data()};

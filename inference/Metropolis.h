@@ -125,7 +125,7 @@ class Metropolis : public MonteCarlo {
   // Moves the chain into label cells and builds the records, if the model
   // and the labels allow; says whether the chain lives in cells.
   bool onCells();
-  RecordArrays recordArrays(const PottsMRF& model) const;
+  RecordArrays recordArrays(const PottsMRF& model);
   // burnIn(), every move going to `observe` (metropolis_burn_in.h).
   template <class Observe>
   void burnInObserved(Observe&& observe);
