@@ -5,7 +5,8 @@
 // the literal step whose node draw scans node_probs from its start
 // (referenceStep), and a hand-written step on flat arrays with no virtual
 // calls, which makes the same moves with the same draws. Memory comes from
-// counting every operator new of this program.
+// counting every operator new of this program, aligned and huge-page
+// arrays included (counted_allocations.cpp).
 //
 //   build/bench/potts_bench                     all figures
 //   bench/run_sampler_bench.sh                  the figures and their ratios
@@ -19,51 +20,18 @@
 #include <map>
 #include <tuple>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
 #include "common/host_services.h"
 #include "common/random_source.h"
+#include "counted_allocations.h"
 #include "inference/Metropolis.h"
 #include "inference/prefetch.h"
 #include "model/PottsMRF.h"
 #include "metropolis_test_peer.h"
 #include "recording_host_services.h"
 #include "run/anneal.h"
-
-// ------------------------------------------------------ allocation counting
-
-namespace {
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-std::size_t live_bytes = 0;
-std::size_t peak_bytes = 0;
-std::size_t allocations = 0;
-
-void* countedAllocation(std::size_t size) {
-  void* block = std::malloc(size + kHeader);
-  if (block == nullptr) throw std::bad_alloc();
-  *static_cast<std::size_t*>(block) = size;
-  live_bytes += size;
-  peak_bytes = std::max(peak_bytes, live_bytes);
-  ++allocations;
-  return static_cast<char*>(block) + kHeader;
-}
-
-void countedRelease(void* pointer) noexcept {
-  if (pointer == nullptr) return;
-  char* block = static_cast<char*>(pointer) - kHeader;
-  live_bytes -= *reinterpret_cast<std::size_t*>(block);
-  std::free(block);
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void operator delete(void* pointer) noexcept { countedRelease(pointer); }
-void operator delete[](void* pointer) noexcept { countedRelease(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { countedRelease(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { countedRelease(pointer); }
 
 namespace potts {
 namespace {
@@ -415,34 +383,34 @@ void memoryBenchmark(benchmark::State& state, bool varied) {
   const auto labels = static_cast<std::int32_t>(state.range(1));
   const double nodes = static_cast<double>(side) * side;
   for (auto _ : state) {
-    const std::size_t base = live_bytes;
-    peak_bytes = live_bytes;
+    const std::size_t base = liveBytes();
+    resetPeakBytes();
     auto grid = std::make_unique<GridModel>(side, labels, varied);
-    const std::size_t graph_and_model = live_bytes - base;
+    const std::size_t graph_and_model = liveBytes() - base;
     const std::size_t graph = grid->adj.numEntries() * sizeof(std::int32_t) +
                               grid->adj.offsets()->size() * sizeof(std::size_t);
     std::size_t sampler_bytes = 0, built_peak = 0;
     {
       const Labelling start(static_cast<std::size_t>(grid->model.num_nodes), 0);
-      const std::size_t before_sampler = live_bytes;
+      const std::size_t before_sampler = liveBytes();
       LcgSource source;
       Metropolis sampler(&grid->model, start, source);
       // A sweep at one temperature builds the pair-factor table.
       sampler.burning_time = grid->model.num_nodes;
       sampler.burnIn();
-      sampler_bytes = live_bytes - before_sampler;
-      built_peak = peak_bytes - base - start.size() * sizeof(std::int32_t);
+      sampler_bytes = liveBytes() - before_sampler;
+      built_peak = peakBytes() - base - start.size() * sizeof(std::int32_t);
     }
 
     // The run: a few stages of a few steps each, allocations counted.
     SilentHostServices silent;
     const double temp[] = {2.0, 1.0, 0.5, 0.25};
     const std::int32_t burning_time[] = {1000, 1000, 1000, 1000};
-    const std::size_t before_run = live_bytes;
-    peak_bytes = live_bytes;
+    const std::size_t before_run = liveBytes();
+    resetPeakBytes();
     LcgSource source;
     AnnealResult result = anneal(grid->model, temp, burning_time, 4, source, silent);
-    const std::size_t run_peak = peak_bytes - before_run;
+    const std::size_t run_peak = peakBytes() - before_run;
     benchmark::DoNotOptimize(result.best.data());
 
     state.counters["graph_B_per_node"] = static_cast<double>(graph) / nodes;
@@ -470,13 +438,13 @@ void BM_RunAllocations(benchmark::State& state) {
   double extra = 0.0;
   LcgSource source;
   for (auto _ : state) {
-    std::size_t before = allocations;
+    std::size_t before = allocationCount();
     anneal(grid.model, temp.data(), burning_time.data(), 1, source, silent);
-    const std::size_t one_stage = allocations - before;
-    before = allocations;
+    const std::size_t one_stage = allocationCount() - before;
+    before = allocationCount();
     anneal(grid.model, temp.data(), burning_time.data(), static_cast<std::int32_t>(temp.size()),
            source, silent);
-    extra = static_cast<double>(allocations - before) - static_cast<double>(one_stage);
+    extra = static_cast<double>(allocationCount() - before) - static_cast<double>(one_stage);
   }
   grid.model.setTemperature(1.0);
   state.counters["allocations_in_63_more_stages"] = extra;
