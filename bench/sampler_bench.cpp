@@ -1,5 +1,7 @@
 // Speed and memory of the Metropolis sampler and the annealing stage, on
-// 4-neighbour grids of about 10^3 .. 10^6 nodes with 2 and 8 labels.
+// 4-neighbour grids of about 10^3 .. 10^6 nodes with 2 and 8 labels, and
+// the step on every kind of model of step_models.h (grids, random graphs of
+// mean degree 4, 6-neighbour volumes) from 10^3 to 1.7e7 nodes.
 //
 // Besides the sampler's step it measures, in the same run, two baselines:
 // the literal step whose node draw scans node_probs from its start
@@ -8,7 +10,16 @@
 // counting every operator new of this program, aligned and huge-page
 // arrays included (counted_allocations.cpp).
 //
-//   build/bench/potts_bench                     all figures
+// BM_KindStep/<kind>/.../labels:L/weights:W/huge_pages:H is the step on a
+// model of each kind, size, label count and weights, with the large arrays
+// on huge pages as built (on) or not (off); its counters give the bytes
+// per node of graph and model, of the sampler, and the peak of the three
+// through a first sweep. The cases of 1.7e7 nodes (names with nodes: and
+// eight digits) take 3 to 7 GB and minutes: they run only when a filter
+// is given, e.g.
+//
+//   build/bench/potts_bench                     all figures but 1.7e7 nodes
+//   build/bench/potts_bench --benchmark_filter='BM_KindStep/.*/nodes:[0-9]{8}/'
 //   bench/run_sampler_bench.sh                  the figures and their ratios
 #include <benchmark/benchmark.h>
 
@@ -18,8 +29,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <tuple>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -28,10 +40,11 @@
 #include "counted_allocations.h"
 #include "inference/Metropolis.h"
 #include "inference/prefetch.h"
-#include "model/PottsMRF.h"
 #include "metropolis_test_peer.h"
+#include "model/PottsMRF.h"
 #include "recording_host_services.h"
 #include "run/anneal.h"
+#include "step_models.h"
 
 namespace potts {
 namespace {
@@ -40,60 +53,51 @@ namespace {
 
 constexpr std::int32_t kStepsPerIteration = 4096;
 
-// The 4-neighbour grid of side x side nodes, built straight into its flat
-// table.
-AdjacencyList gridAdjacency(std::int32_t side) {
-  auto offsets = std::make_shared<RowOffsets>();
-  std::vector<std::int32_t> neighbours;
-  offsets->reserve(static_cast<std::size_t>(side) * side + 1);
-  neighbours.reserve(static_cast<std::size_t>(side) * side * 4);
-  offsets->push_back(0);
-  for (std::int32_t y = 0; y < side; ++y) {
-    for (std::int32_t x = 0; x < side; ++x) {
-      if (y > 0) neighbours.push_back((y - 1) * side + x);
-      if (x > 0) neighbours.push_back(y * side + x - 1);
-      if (x + 1 < side) neighbours.push_back(y * side + x + 1);
-      if (y + 1 < side) neighbours.push_back((y + 1) * side + x);
-      offsets->push_back(neighbours.size());
-    }
-  }
-  return AdjacencyList(std::move(offsets), std::move(neighbours));
-}
+// The models of a run, each built once: the larger ones take seconds and
+// gigabytes. Together they keep to kCacheBytes; a model that would pass it
+// first makes room by releasing those used longest ago (a model of 1.7e7
+// nodes stays on its own).
+constexpr std::size_t kCacheBytes = std::size_t{4} << 30;
 
-// A grid model as the front end fills one: local potentials spread over
-// (0.05, 1] like an image's data term; every weight 1.0, or (varied) weights
-// that differ from edge to edge, as contrast-sensitive ones do, the same at
-// both ends of an edge.
-struct GridModel {
-  GridModel(std::int32_t side, std::int32_t labels, bool varied = false)
-      : adj(gridAdjacency(side)), model(&adj, silent) {
-    model.num_values.assign(static_cast<std::size_t>(model.num_nodes), labels);
-    model.initLocal();
-    std::uint32_t hash = 12345u;
-    double* potential = model.local.data();
-    for (std::size_t n = 0; n < model.local.numEntries(); ++n)
-      potential[n] = 0.05 + 0.95 * drawFromValue(advanceLcgState(hash));
-    model.initLambda();
-    for (std::int32_t i = 0; i < model.num_nodes; ++i) {
-      const auto neighbours = adj[i];
-      for (std::int32_t k = 0; k < neighbours.size(); ++k) {
-        const std::uint32_t a = static_cast<std::uint32_t>(std::min(i, neighbours[k]));
-        const std::uint32_t b = static_cast<std::uint32_t>(std::max(i, neighbours[k]));
-        model.lambda[i][k] = varied ? 0.2 + static_cast<double>((a * 2654435761u ^ b) % 1000) / 500.0 : 1.0;
-      }
-    }
-  }
-  SilentHostServices silent;
-  AdjacencyList adj;
-  PottsMRF model;
+struct CachedModel {
+  std::unique_ptr<StepModel> model;
+  std::size_t bytes = 0;  // held by graph and model
+  std::uint64_t last_use = 0;
 };
 
-// Built once per size, kept for the run: the million-node grids take a while.
-GridModel& gridModel(std::int32_t side, std::int32_t labels, bool varied = false) {
-  static std::map<std::tuple<std::int32_t, std::int32_t, bool>, std::unique_ptr<GridModel>> models;
-  auto& slot = models[{side, labels, varied}];
-  if (!slot) slot = std::make_unique<GridModel>(side, labels, varied);
-  return *slot;
+// A rough figure for the bytes of a model, before it exists: offsets, label
+// counts, potentials, and a neighbour and a weight per adjacency entry.
+std::size_t estimatedBytes(GraphKind kind, std::int64_t nodes, std::int32_t labels) {
+  const std::int64_t degree = kind == GraphKind::kVolume ? 6 : 4;
+  return static_cast<std::size_t>(nodes * (12 + 12 * degree + 8 * labels));
+}
+
+CachedModel& stepModel(GraphKind kind, std::int32_t size, std::int32_t labels, bool varied) {
+  static std::map<std::tuple<GraphKind, std::int32_t, std::int32_t, bool>, CachedModel> models;
+  static std::uint64_t uses = 0;
+  CachedModel& slot = models[{kind, size, labels, varied}];
+  slot.last_use = ++uses;
+  if (slot.model) return slot;
+  const std::size_t needed = estimatedBytes(kind, kindNodes(kind, size), labels);
+  for (;;) {
+    std::size_t held = 0;
+    auto oldest = models.end();
+    for (auto m = models.begin(); m != models.end(); ++m) {
+      if (!m->second.model) continue;
+      held += m->second.bytes;
+      if (oldest == models.end() || m->second.last_use < oldest->second.last_use) oldest = m;
+    }
+    if (oldest == models.end() || held + needed <= kCacheBytes) break;
+    oldest->second.model.reset();
+  }
+  const std::size_t before = liveBytes();
+  slot.model = std::make_unique<StepModel>(kind, size, labels, varied);
+  slot.bytes = liveBytes() - before;
+  return slot;
+}
+
+PottsMRF& gridModel(std::int32_t side, std::int32_t labels, bool varied = false) {
+  return stepModel(GraphKind::kGrid, side, labels, varied).model->model;
 }
 
 Labelling randomStart(std::int32_t num_nodes) {
@@ -133,17 +137,17 @@ void stepCounters(benchmark::State& state, std::int64_t steps_per_iteration) {
 enum class Prefetch { kAsBuilt, kOff, kOn };
 
 void stepBenchmark(benchmark::State& state, Prefetch prefetch, bool varied = false) {
-  GridModel& grid = gridModel(static_cast<std::int32_t>(state.range(0)),
+  PottsMRF& grid = gridModel(static_cast<std::int32_t>(state.range(0)),
                               static_cast<std::int32_t>(state.range(1)), varied);
   LcgSource source;
-  Metropolis sampler(&grid.model, randomStart(grid.model.num_nodes), source);
+  Metropolis sampler(&grid, randomStart(grid.num_nodes), source);
   if (prefetch != Prefetch::kAsBuilt) MetropolisTestPeer::setPrefetching(sampler, prefetch == Prefetch::kOn);
   sampler.burning_time = kStepsPerIteration;
   sampler.burnIn();
   for (auto _ : state) sampler.burnIn();
   benchmark::DoNotOptimize(sampler.state.data());
   stepCounters(state, kStepsPerIteration);
-  state.counters["nodes"] = grid.model.num_nodes;
+  state.counters["nodes"] = grid.num_nodes;
 }
 
 // As built: prefetching by its own rule.
@@ -158,18 +162,62 @@ void BM_StepVariedWeights(benchmark::State& state) {
   stepBenchmark(state, Prefetch::kAsBuilt, true);
 }
 
+// ----------------------------------------------------- kinds of model
+
+// The step on a model of each kind (step_models.h), from a labelling with
+// every label equally likely.
+struct KindCase {
+  GraphKind kind;
+  std::int32_t size;
+  std::int32_t labels;
+  bool varied;
+  bool huge_pages;  // as built; else switched off before the first step
+};
+
+// Counters, in bytes per node, every allocation counted (the huge pages'
+// rounding included): graph and model as held; the sampler as held after a
+// first sweep; the peak of the three through that sweep (the builder's
+// scratch not counted); the records and label cells alone.
+void kindStepBenchmark(benchmark::State& state, const KindCase& c) {
+  CachedModel& cached = stepModel(c.kind, c.size, c.labels, c.varied);
+  PottsMRF& model = cached.model->model;
+  const std::int32_t n = model.num_nodes;
+  const Labelling start = randomLabels(n, c.labels);
+  const std::size_t before = liveBytes();
+  resetPeakBytes();
+  LcgSource source;
+  Metropolis sampler(&model, start, source);
+  if (!c.huge_pages) MetropolisTestPeer::setHugePages(sampler, false);
+  // As in a stage of a run: the records, the label cells and a table of
+  // pair factors exist from the first sweep at a temperature on.
+  sampler.burning_time = std::max(n, kStepsPerIteration);
+  sampler.burnIn();
+  const auto sampler_peak = static_cast<double>(peakBytes() - before);
+  const auto sampler_bytes = static_cast<double>(liveBytes() - before);
+  sampler.burning_time = kStepsPerIteration;
+  for (auto _ : state) sampler.burnIn();
+  benchmark::DoNotOptimize(sampler.state.data());
+  stepCounters(state, kStepsPerIteration);
+  const auto model_bytes = static_cast<double>(cached.bytes);
+  state.counters["nodes"] = n;
+  state.counters["model_B_per_node"] = model_bytes / n;
+  state.counters["sampler_B_per_node"] = sampler_bytes / n;
+  state.counters["peak_B_per_node"] = (model_bytes + sampler_peak) / n;
+  state.counters["step_B_per_node"] = static_cast<double>(MetropolisTestPeer::stepBytes(sampler)) / n;
+}
+
 // The literal step: the node draw scans node_probs from its start.
 void BM_LinearScanStep(benchmark::State& state) {
-  GridModel& grid = gridModel(static_cast<std::int32_t>(state.range(0)),
+  PottsMRF& grid = gridModel(static_cast<std::int32_t>(state.range(0)),
                               static_cast<std::int32_t>(state.range(1)));
   LcgSource source;
-  Metropolis sampler(&grid.model, randomStart(grid.model.num_nodes), source);
+  Metropolis sampler(&grid, randomStart(grid.num_nodes), source);
   constexpr std::int32_t steps = 256;
   for (auto _ : state)
     for (std::int32_t s = 0; s < steps; ++s) sampler.referenceStep();
   benchmark::DoNotOptimize(sampler.state.data());
   stepCounters(state, steps);
-  state.counters["nodes"] = grid.model.num_nodes;
+  state.counters["nodes"] = grid.num_nodes;
 }
 
 // ------------------------------------------ the hand-written flat baseline
@@ -314,16 +362,16 @@ class FlatChain {
 
 // Args: side, labels. Prefetches by the sampler's rule.
 void BM_FlatStep(benchmark::State& state) {
-  GridModel& grid = gridModel(static_cast<std::int32_t>(state.range(0)),
+  PottsMRF& grid = gridModel(static_cast<std::int32_t>(state.range(0)),
                               static_cast<std::int32_t>(state.range(1)));
-  const Labelling start = randomStart(grid.model.num_nodes);
+  const Labelling start = randomStart(grid.num_nodes);
 
   // The baseline must do the same work: same moves as the sampler's.
   {
-    FlatChain check(grid.model, start);
+    FlatChain check(grid, start);
     LcgSource source;
     source.state = check.generator;
-    Metropolis sampler(&grid.model, start, source);
+    Metropolis sampler(&grid, start, source);
     sampler.burning_time = 20000;
     sampler.burnIn();
     check.steps(20000);
@@ -333,13 +381,13 @@ void BM_FlatStep(benchmark::State& state) {
       state.SkipWithError("the flat chain's moves differ from the sampler's");
   }
 
-  FlatChain chain(grid.model, start);
+  FlatChain chain(grid, start);
   LcgSource unused;
-  chain.prefetching = MetropolisTestPeer::prefetching(Metropolis(&grid.model, start, unused));
+  chain.prefetching = MetropolisTestPeer::prefetching(Metropolis(&grid, start, unused));
   chain.steps(kStepsPerIteration);
   for (auto _ : state) chain.steps(kStepsPerIteration);
   stepCounters(state, kStepsPerIteration);
-  state.counters["nodes"] = grid.model.num_nodes;
+  state.counters["nodes"] = grid.num_nodes;
 }
 
 // ------------------------------------------------------ stage fixed cost
@@ -348,25 +396,25 @@ void BM_FlatStep(benchmark::State& state) {
 // pass, the (empty) burn-in, getState, the energy, and the copy into the
 // best labelling (taken at every stage here, the worst case). Per node.
 void BM_StageFixedCost(benchmark::State& state) {
-  GridModel& grid = gridModel(static_cast<std::int32_t>(state.range(0)),
+  PottsMRF& grid = gridModel(static_cast<std::int32_t>(state.range(0)),
                               static_cast<std::int32_t>(state.range(1)));
-  const std::int32_t n = grid.model.num_nodes;
+  const std::int32_t n = grid.num_nodes;
   LcgSource source;
-  Metropolis sampler(&grid.model, randomStart(n), source);
+  Metropolis sampler(&grid, randomStart(n), source);
   Labelling current(static_cast<std::size_t>(n)), best(static_cast<std::size_t>(n));
   double temperature = 1.0, min_energy = 0.0;
   for (auto _ : state) {
     // Every stage another temperature, so that every stage re-scales.
     temperature = temperature == 1.0 ? 1.0 + 1.0 / 64 : 1.0;
-    grid.model.setTemperature(temperature);
+    grid.setTemperature(temperature);
     sampler.burning_time = 0;
     sampler.burnIn();
     sampler.getState(current);
-    const double energy = grid.model.energy(current);
+    const double energy = grid.energy(current);
     min_energy = energy;
     std::copy(current.begin(), current.end(), best.begin());
   }
-  grid.model.setTemperature(1.0);
+  grid.setTemperature(1.0);
   benchmark::DoNotOptimize(min_energy);
   state.counters["per_node"] = benchmark::Counter(static_cast<double>(state.iterations() * n),
                                                   benchmark::Counter::kIsRate |
@@ -385,7 +433,7 @@ void memoryBenchmark(benchmark::State& state, bool varied) {
   for (auto _ : state) {
     const std::size_t base = liveBytes();
     resetPeakBytes();
-    auto grid = std::make_unique<GridModel>(side, labels, varied);
+    auto grid = std::make_unique<StepModel>(GraphKind::kGrid, side, labels, varied);
     const std::size_t graph_and_model = liveBytes() - base;
     const std::size_t graph = grid->adj.numEntries() * sizeof(std::int32_t) +
                               grid->adj.offsets()->size() * sizeof(std::size_t);
@@ -430,7 +478,7 @@ void BM_MemoryVariedWeights(benchmark::State& state) { memoryBenchmark(state, tr
 // Stages allocate nothing: the allocations of a run of many stages equal
 // those of a run of one.
 void BM_RunAllocations(benchmark::State& state) {
-  GridModel& grid = gridModel(100, 2);
+  PottsMRF& grid = gridModel(100, 2);
   SilentHostServices silent;
   std::vector<double> temp(64);
   for (std::size_t j = 0; j < temp.size(); ++j) temp[j] = 2.0 / static_cast<double>(j + 1);
@@ -439,14 +487,14 @@ void BM_RunAllocations(benchmark::State& state) {
   LcgSource source;
   for (auto _ : state) {
     std::size_t before = allocationCount();
-    anneal(grid.model, temp.data(), burning_time.data(), 1, source, silent);
+    anneal(grid, temp.data(), burning_time.data(), 1, source, silent);
     const std::size_t one_stage = allocationCount() - before;
     before = allocationCount();
-    anneal(grid.model, temp.data(), burning_time.data(), static_cast<std::int32_t>(temp.size()),
+    anneal(grid, temp.data(), burning_time.data(), static_cast<std::int32_t>(temp.size()),
            source, silent);
     extra = static_cast<double>(allocationCount() - before) - static_cast<double>(one_stage);
   }
-  grid.model.setTemperature(1.0);
+  grid.setTemperature(1.0);
   state.counters["allocations_in_63_more_stages"] = extra;
 }
 
@@ -504,6 +552,37 @@ BENCHMARK(BM_MemoryVariedWeights)
     ->Apply([](benchmark::internal::Benchmark* b) { sizes(b, kSides); });
 BENCHMARK(BM_RunAllocations)->Iterations(1)->Repetitions(1);
 
+// Each call of a benchmark begins with a sweep, seconds on the largest
+// models: there a case runs once, and only on request (main).
+constexpr std::int64_t kLargeIterations = 2000;
+
+std::string kindCaseName(const KindCase& c) {
+  std::string name = std::string("BM_KindStep/") + kindName(c.kind);
+  if (c.kind != GraphKind::kRandom) name += "/side:" + std::to_string(c.size);
+  name += "/nodes:" + std::to_string(kindNodes(c.kind, c.size));
+  name += "/labels:" + std::to_string(c.labels);
+  name += c.varied ? "/weights:varied" : "/weights:uniform";
+  name += c.huge_pages ? "/huge_pages:on" : "/huge_pages:off";
+  return name;
+}
+
+// In the order that builds every model once: both page settings of a
+// model side by side.
+[[maybe_unused]] const bool kKindsRegistered = [] {
+  for (const KindSizes& kind : stepKindSizes())
+    for (const std::int32_t size : kind.sizes)
+      for (const std::int32_t labels : kind.labels)
+        for (const bool varied : {false, true})
+          for (const bool huge_pages : {true, false}) {
+            const KindCase c{kind.kind, size, labels, varied, huge_pages};
+            auto* b = benchmark::RegisterBenchmark(
+                kindCaseName(c).c_str(), [c](benchmark::State& state) { kindStepBenchmark(state, c); });
+            b->ComputeStatistics("min", minimum);
+            if (kindNodes(c.kind, size) > kLargeModelNodes) b->Iterations(kLargeIterations);
+          }
+  return true;
+}();
+
 // ------------------------------------------------------- the generator's fill
 
 // ns per value of a block of 1024 generator values: LcgSource's fill against
@@ -537,3 +616,15 @@ BENCHMARK(BM_LcgFillStepByStep)->ComputeStatistics("min", minimum);
 
 }  // namespace
 }  // namespace potts
+
+// Without a filter the cases of more than kLargeModelNodes nodes (eight digits
+// after nodes:) are left out; any filter that names them runs them.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const std::string filter = benchmark::GetBenchmarkFilter();
+  if (filter.empty() || filter == "all") benchmark::SetBenchmarkFilter("-/nodes:[0-9]{8,}/");
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
