@@ -95,9 +95,20 @@ inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int
   const double u = drawFromValue(values[0]);
   std::int32_t not_above;
   if (k < ProposalShares::kCount) {
+    // The sums grow with the shares, so m is where u lies among them: near
+    // u * (k - 1), and found exactly by comparing with the sums beside it
+    // (the loops rarely turn, so they predict well).
+    // With two or three values the comparisons themselves are fewer.
     const double* sums = kProposalShares.sum[k];
     std::int32_t m = 0;
-    for (std::int32_t shares = 1; shares < k; ++shares) m += !(sums[shares] > u);
+    if (k <= 3) {
+      for (std::int32_t shares = 1; shares < k; ++shares) m += !(sums[shares] > u);
+    } else {
+      m = static_cast<std::int32_t>(u * static_cast<double>(k - 1));
+      m = m < k - 1 ? m : k - 1;
+      while (m < k - 1 && !(sums[m + 1] > u)) ++m;
+      while (m > 0 && sums[m] > u) --m;
+    }
     not_above = m + (m >= c);
   } else {
     const double entry[2] = {0.0, kProposalShares(k)};
