@@ -513,6 +513,40 @@ TEST(Metropolis, ModelWithoutNodesStepsWithoutDrawsOrChange) {
   EXPECT_TRUE(chainOf(sampler).empty());
 }
 
+// The value a step proposes, for every draw: the step finds it from the
+// running sums of the proposal row without scanning the row, which must
+// agree with the scan where a draw meets a sum exactly (with 8 values the
+// sums are m / 7 and 32767 = 7 * 4681), where the sums' rounding puts the
+// estimate u * (k - 1) past the count (10, 22 and 36 values: the draw 1.0,
+// and with 22 and 36 some draws below it), and past the label counts of
+// the table of sums.
+TEST(Metropolis, TheProposedValueIsTheScansForEveryDrawAndLabel) {
+  for (const std::int32_t k : {2, 3, 4, 5, 8, 10, 16, 22, 36, 63, 64, 65}) {
+    TestModel m(testing::isolatedNodes(1), {k});
+    ScriptedSource unused;
+    RedirectedSource source(&unused);
+    Metropolis fast(&m.model, {0}, source);
+    Metropolis plain(&m.model, {0}, source);
+    std::int32_t wrong = 0;
+    for (const std::int32_t c : {0, 1, k / 2, k - 1}) {
+      for (std::int32_t v = 0; v <= kGeneratorMax; ++v) {
+        // Node 0, the value's draw, an acceptance draw of 0: every move is taken.
+        ScriptedSource fast_script({0, v, 0});
+        ScriptedSource plain_script({0, v, 0});
+        fast.setInitialState({c});
+        plain.setInitialState({c});
+        source.target = &fast_script;
+        fast.step();
+        source.target = &plain_script;
+        plain.referenceStep();
+        if (MetropolisTestPeer::labelOf(fast, 0) != MetropolisTestPeer::labelOf(plain, 0) && ++wrong < 5)
+          ADD_FAILURE() << k << " values, label " << c << ", value " << v;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << k << " values";
+  }
+}
+
 TEST(Metropolis, NodeWithoutValuesTakesTheDrawsAndStaysPut) {
   TestModel m(testing::pathNeighbours(2), {0, 2});
   ScriptedSource script({0, 0, 0});
