@@ -50,7 +50,8 @@ bash tools/package.sh win64
 rm -rf "$out/unpacked"
 unzip -q "build-package/pottsanneal-$(bash tools/version.sh)-win64.zip" -d "$out/unpacked"
 
-cmake -S tests/windows -B "$out/linux" -DPOTTS_WINDOWS_BUILD_DIR="$PWD/$out/mingw" \
+# Release, as the Windows module is built, so that --timing compares alike.
+cmake -S tests/windows -B "$out/linux" -DCMAKE_BUILD_TYPE=Release -DPOTTS_WINDOWS_BUILD_DIR="$PWD/$out/mingw" \
   -DPOTTS_WINDOWS_MODULE_DIR="$PWD/$out/unpacked/pottsanneal" \
   -DPOTTS_WINE="$wine" -DPOTTS_WINEPREFIX="$WINEPREFIX"
 cmake --build "$out/linux" -j "$jobs"

@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
   const testhost::MexFunction entry = module.entry;
   for (const std::int32_t side : {32, 1000}) {
     const Grid g = grid(side);
-    const double steps = side == 32 ? 2e7 : 1e7;
+    // Enough steps that they, not the call's fixed cost (0.3 to 0.5 s on
+    // the large grid), make up most of the timed call.
+    const double steps = 5e7;
     const double fixed = secondsOfCall(entry, g, 0);
     const double full = secondsOfCall(entry, g, steps);
     if (fixed < 0 || full < 0) return 1;
