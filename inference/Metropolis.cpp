@@ -126,7 +126,7 @@ RecordArrays Metropolis::recordArrays(const PottsMRF& model) {
   return {node_draw_.lookup(),   node_draw_.valuesPerDraw(), cells_.data(),
           records_->data(),      records_->stride(),         records_->slots(),
           records_->classesAt(), records_->potentialsAt(),   model.adj->data(),
-          model.local.data()};
+          model.adj->offsets()->data(), model.local.data()};
 }
 
 // The Potts model only while mrf still points at it.

@@ -85,14 +85,14 @@ NodeRecords::NodeRecords(const PottsMRF& model, bool weight_slots, bool huge_pag
   for (std::int32_t i = 0; i < num_nodes_; ++i) {
     unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride_;
     const std::size_t first = adj_offsets[i];
-    const std::uint32_t degree = static_cast<std::uint32_t>(adj_offsets[i + 1] - first);
-    const RecordHeader header{degree, static_cast<std::uint32_t>(first),
-                              static_cast<std::uint32_t>(local_offsets[i + 1] - local_offsets[i]),
-                              static_cast<std::uint32_t>(local_offsets[i])};
+    const std::size_t degree = adj_offsets[i + 1] - first;
+    const RecordHeader header{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(local_offsets[i]),
+                              static_cast<std::uint16_t>(std::min<std::size_t>(degree, kLongList)),
+                              static_cast<std::uint16_t>(local_offsets[i + 1] - local_offsets[i])};
     std::memcpy(record, &header, sizeof header);
     auto* slot = reinterpret_cast<std::int32_t*>(record + kNeighboursAt);
     for (std::int32_t p = 0; p < slots_; ++p)
-      slot[p] = static_cast<std::uint32_t>(p) < degree ? neighbours[first + p] : i;
+      slot[p] = static_cast<std::size_t>(p) < degree ? neighbours[first + p] : i;
   }
 }
 

@@ -27,12 +27,17 @@
 
 namespace potts {
 
+// 12 bytes, so that a 64-byte record of a 2-label model holds the six
+// neighbours of a volume with their weight classes.
 struct RecordHeader {
-  std::uint32_t degree;
   std::uint32_t first_entry;
-  std::uint32_t values;
   std::uint32_t local_row;
+  // kLongList for a list of that length or more: the step reads the length
+  // from the adjacency.
+  std::uint16_t degree;
+  std::uint16_t values;
 };
+constexpr std::uint16_t kLongList = 0xFFFF;
 
 class NodeRecords {
  public:

@@ -52,6 +52,7 @@ struct RecordArrays {
   // The adjacency's neighbours, for the lists longer than the slots, and the
   // model's potentials, where the records hold none at its temperature.
   const std::int32_t* neighbours;
+  const std::size_t* adj_offsets;
   const double* local;
 };
 
@@ -126,7 +127,9 @@ inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int
                                  : a.local + header.local_row;
   double num = potentials[d];
   double den = potentials[c];
-  const std::int32_t degree = static_cast<std::int32_t>(header.degree);
+  const std::int32_t degree = header.degree != kLongList
+                                  ? header.degree
+                                  : static_cast<std::int32_t>(a.adj_offsets[i + 1] - a.adj_offsets[i]);
   const auto* slot = reinterpret_cast<const std::int32_t*>(record + sizeof(RecordHeader));
   const std::size_t first = header.first_entry;
   for (std::int32_t p = 0; p < slots; ++p) {
@@ -195,11 +198,12 @@ inline void prefetchAroundRecord(const RecordArrays& a, const Factors& factors, 
   for (std::int32_t p = 0; p < slots; ++p) prefetch(a.cells + slot[p]);
   if constexpr (kPotentials == PotentialsIn::kModel) prefetchSpan(a.local + header.local_row, header.values);
   const PairData pair_data = factors.perEntry();
-  if (pair_data.doubles != nullptr) prefetchSpan(pair_data.doubles + header.first_entry, header.degree);
-  if (header.degree > static_cast<std::uint32_t>(a.slots)) {
-    prefetchSpan(a.neighbours + header.first_entry + a.slots, header.degree - a.slots);
-    if (pair_data.classes != nullptr)
-      prefetchSpan(pair_data.classes + header.first_entry + a.slots, header.degree - a.slots);
+  // A longer list than kLongList is read as it comes past its first lines.
+  const std::size_t degree = header.degree;
+  if (pair_data.doubles != nullptr) prefetchSpan(pair_data.doubles + header.first_entry, degree);
+  if (degree > static_cast<std::size_t>(a.slots)) {
+    prefetchSpan(a.neighbours + header.first_entry + a.slots, degree - a.slots);
+    if (pair_data.classes != nullptr) prefetchSpan(pair_data.classes + header.first_entry + a.slots, degree - a.slots);
   }
 }
 

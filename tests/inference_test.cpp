@@ -953,6 +953,26 @@ TEST(FastStep, MakesThePlainStepsMovesOnEveryFormOfRecordAndCell) {
     expectSameRuns(m.model, 60000, "random graph, 20 labels, weight classes");
   }
   {
+    // Four hubs joined to 70000 nodes each: lists longer than a record
+    // counts, which the step reads from the adjacency.
+    const std::int32_t leaves = 70000;
+    std::vector<std::vector<std::int32_t>> neighbours(leaves + 4);
+    for (std::int32_t hub = 0; hub < 4; ++hub)
+      for (std::int32_t leaf = 4; leaf < leaves + 4; ++leaf) {
+        neighbours[hub].push_back(leaf);
+        neighbours[leaf].push_back(hub);
+      }
+    // The edges past a record's count of a list decide the hubs' moves.
+    TestModel m(neighbours, std::vector<std::int32_t>(neighbours.size(), 2), 1e-6);
+    m.varyPotentials();
+    for (std::int32_t leaf = 4 + kLongList; leaf < leaves + 4; ++leaf)
+      for (std::int32_t hub = 0; hub < 4; ++hub) {
+        m.model.lambda[hub][leaf - 4] = 2.0;
+        m.model.lambda[leaf][hub] = 2.0;
+      }
+    expectSameRuns(m.model, 400000, "four hubs of 70000 neighbours");
+  }
+  {
     // 70 values a node: more than the table of running proposal sums holds.
     TestModel m(testing::gridNeighbours(15, 15), std::vector<std::int32_t>(225, 70), 0.05);
     m.varyPotentials();
