@@ -8,6 +8,10 @@
 #   POTTS_BUILD_DIR=build-x bench/run_sampler_bench.sh --benchmark_repetitions=5
 #
 # Extra arguments go to the benchmark program. Needs python3 for the summary.
+# The step on the other kinds of model (BM_KindStep) is left out: its
+# figures come from bench/compare_kinds.sh, and interleaved repetitions
+# would build its models again and again. A --benchmark_filter given here
+# takes the place of that one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${POTTS_BUILD_DIR:-build}
@@ -17,8 +21,8 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target potts_bench 
 
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
-"$build/bench/potts_bench" --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
-  --benchmark_out="$results" --benchmark_out_format=json "$@"
+"$build/bench/potts_bench" --benchmark_filter=-BM_KindStep --benchmark_repetitions=3 \
+  --benchmark_enable_random_interleaving=true --benchmark_out="$results" --benchmark_out_format=json "$@"
 
 python3 - "$results" <<'PY'
 import json, re, sys
