@@ -142,8 +142,11 @@ void stepBenchmark(benchmark::State& state, Prefetch prefetch, bool varied = fal
   LcgSource source;
   Metropolis sampler(&grid, randomStart(grid.num_nodes), source);
   if (prefetch != Prefetch::kAsBuilt) MetropolisTestPeer::setPrefetching(sampler, prefetch == Prefetch::kOn);
-  sampler.burning_time = kStepsPerIteration;
+  // A sweep first, as in a stage of a run: the table of pair factors and
+  // the records' potentials exist from the first sweep at a temperature on.
+  sampler.burning_time = std::max(grid.num_nodes, kStepsPerIteration);
   sampler.burnIn();
+  sampler.burning_time = kStepsPerIteration;
   for (auto _ : state) sampler.burnIn();
   benchmark::DoNotOptimize(sampler.state.data());
   stepCounters(state, kStepsPerIteration);
