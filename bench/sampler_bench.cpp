@@ -131,6 +131,15 @@ void stepCounters(benchmark::State& state, std::int64_t steps_per_iteration) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// A sweep first, as in a stage of a run: the records, the label cells, the
+// table of pair factors and the records' potentials exist from the first
+// sweep at a temperature on. Then burnIn() takes one iteration's steps.
+void sweepFirst(Metropolis& sampler, std::int32_t num_nodes) {
+  sampler.burning_time = std::max(num_nodes, kStepsPerIteration);
+  sampler.burnIn();
+  sampler.burning_time = kStepsPerIteration;
+}
+
 // -------------------------------------------------------- the class's step
 
 // The sampler's step. Args: side, labels.
@@ -142,11 +151,7 @@ void stepBenchmark(benchmark::State& state, Prefetch prefetch, bool varied = fal
   LcgSource source;
   Metropolis sampler(&grid, randomStart(grid.num_nodes), source);
   if (prefetch != Prefetch::kAsBuilt) MetropolisTestPeer::setPrefetching(sampler, prefetch == Prefetch::kOn);
-  // A sweep first, as in a stage of a run: the table of pair factors and
-  // the records' potentials exist from the first sweep at a temperature on.
-  sampler.burning_time = std::max(grid.num_nodes, kStepsPerIteration);
-  sampler.burnIn();
-  sampler.burning_time = kStepsPerIteration;
+  sweepFirst(sampler, grid.num_nodes);
   for (auto _ : state) sampler.burnIn();
   benchmark::DoNotOptimize(sampler.state.data());
   stepCounters(state, kStepsPerIteration);
@@ -191,13 +196,9 @@ void kindStepBenchmark(benchmark::State& state, const KindCase& c) {
   LcgSource source;
   Metropolis sampler(&model, start, source);
   if (!c.huge_pages) MetropolisTestPeer::setHugePages(sampler, false);
-  // As in a stage of a run: the records, the label cells and a table of
-  // pair factors exist from the first sweep at a temperature on.
-  sampler.burning_time = std::max(n, kStepsPerIteration);
-  sampler.burnIn();
+  sweepFirst(sampler, n);
   const auto sampler_peak = static_cast<double>(peakBytes() - before);
   const auto sampler_bytes = static_cast<double>(liveBytes() - before);
-  sampler.burning_time = kStepsPerIteration;
   for (auto _ : state) sampler.burnIn();
   benchmark::DoNotOptimize(sampler.state.data());
   stepCounters(state, kStepsPerIteration);
