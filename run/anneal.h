@@ -25,8 +25,9 @@ struct AnnealResult {
 };
 
 // Steps between two questions to the host whether the user has interrupted:
-// from about 1.4 ms of work (a model in the caches, some 20 ns a step) to
-// about 8 ms (a large model, some 120 ns a step).
+// about 1 ms of work on a model in the caches or of 10^6 nodes (some 13 to
+// 25 ns a step), up to about 10 ms on one of 10^7 nodes (up to some 150 ns
+// a step).
 constexpr std::int32_t kStepsBetweenInterruptChecks = 1 << 16;
 
 // temp and burning_time hold schedule_length entries each; a
