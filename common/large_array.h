@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #if defined(__linux__)
@@ -36,6 +37,11 @@ template <class T>
 class LargeArrayAllocator {
  public:
   using value_type = T;
+  // An array takes its allocator along when it is assigned or swapped, so
+  // that one made without huge pages stays without them.
+  using propagate_on_container_copy_assignment = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
 
   // With huge_pages false the array is only aligned to cache lines.
   explicit LargeArrayAllocator(bool huge_pages = true) : huge_pages_(huge_pages) {}

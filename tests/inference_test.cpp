@@ -910,6 +910,27 @@ TEST(FastStep, MakesTheSameMovesWithTheSameDrawsAsThePlainStep) {
   }
 }
 
+// With huge pages switched off, the step's arrays (records and cells) take
+// exactly their bytes; with them on, arrays of 2 MB or more are rounded up
+// to whole huge pages on Linux.
+TEST(FastStep, HugePagesOffLeavesEveryArrayItsOwnSize) {
+  TestModel m(testing::gridNeighbours(1100, 1000), std::vector<std::int32_t>(1100000, 2));
+  const std::size_t n = 1100000;
+  const std::size_t exact = n * NodeRecords::strideFor(m.model, false) + n * sizeof(LabelCell);
+  for (const bool huge_pages : {false, true}) {
+    LcgSource source;
+    Metropolis sampler(&m.model, Labelling(n, 0), source);
+    MetropolisTestPeer::setHugePages(sampler, huge_pages);
+    sampler.step();
+    if (!huge_pages) {
+      EXPECT_EQ(MetropolisTestPeer::stepBytes(sampler), exact);
+    } else {
+      EXPECT_GE(MetropolisTestPeer::stepBytes(sampler), exact);
+      EXPECT_LT(MetropolisTestPeer::stepBytes(sampler), exact + 2 * kHugePageBytes);
+    }
+  }
+}
+
 // The models whose records or cells take another form: more neighbours than
 // a record holds, more values than it holds potentials for, labels that the
 // cells cannot hold, a label outside its node's range.
