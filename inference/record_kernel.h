@@ -64,42 +64,20 @@ enum class PotentialsIn { kRecords, kModel };
 // a record holds. kAnySlots reads the count from the arrays.
 constexpr std::int32_t kAnySlots = 0;
 
-// One step on the values at `values`; returns the move.
-template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors>
-inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int32_t i,
-                         const std::int32_t* values);
-
-template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors>
-inline Move recordMove(const RecordArrays& a, const Factors& factors, const std::int32_t* values) {
-  return recordMoveOf<kPotentials, kSlots>(a, factors, a.node_draw(values), values + a.values_per_node_draw);
-}
-
-// The step of node i, drawn already, on the values after the node's.
-template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors>
-inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int32_t i,
-                         const std::int32_t* values) {
-  const std::int32_t slots = kSlots != kAnySlots ? kSlots : a.slots;
-  const unsigned char* record = a.records + static_cast<std::size_t>(i) * a.stride;
-  RecordHeader header;
-  std::memcpy(&header, record, sizeof header);
-  const std::int32_t c = cellLabel(a.cells[i]);
-  const std::int32_t k = static_cast<std::int32_t>(header.values);
-  if (c >= k) return {i, c};
-
-  // The value: the first whose running sum of the proposal row (share
-  // everywhere but 0.0 at c) exceeds the draw u; the scan's fall-through to
-  // 0 where none does. The sums that do not exceed u are counted without a
-  // branch on the labels (pottsMove says why). Up to c the row's sums are
-  // those of 1, 2, ... shares, from c on those of c, c + 1, ... shares, so
-  // with m the number of sums of 1 .. k - 1 shares not above u, the count
-  // is m + 1 where m >= c and m below it.
-  const double u = drawFromValue(values[0]);
+// The value proposed from label c of k for the draw u: the first whose
+// running sum of the proposal row (share everywhere but 0.0 at c) exceeds
+// u; the scan's fall-through to 0 where none does. The sums that do not
+// exceed u are counted without a branch on the labels (pottsMove says why).
+// Up to c the row's sums are those of 1, 2, ... shares, from c on those of
+// c, c + 1, ... shares, so with m the number of sums of 1 .. k - 1 shares
+// not above u, the count is m + 1 where m >= c and m below it.
+POTTS_ALWAYS_INLINE std::int32_t proposedValue(std::int32_t k, std::int32_t c, double u) {
   std::int32_t not_above;
   if (k < ProposalShares::kCount) {
     // The sums grow with the shares, so m is where u lies among them: near
     // u * (k - 1), and found exactly by comparing with the sums beside it
-    // (the loops rarely turn, so they predict well).
-    // With two or three values the comparisons themselves are fewer.
+    // (the loops rarely turn, so they predict well). With two or three
+    // values the comparisons themselves are fewer.
     const double* sums = kProposalShares.sum[k];
     std::int32_t m = 0;
     if (k <= 3) {
@@ -120,7 +98,23 @@ inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int
       not_above += !(sum > u);
     }
   }
-  const std::int32_t d = not_above < k ? not_above : 0;
+  return not_above < k ? not_above : 0;
+}
+
+// The step of node i, drawn already, on the values after the node's;
+// returns the move.
+template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors>
+inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int32_t i,
+                         const std::int32_t* values) {
+  const std::int32_t slots = kSlots != kAnySlots ? kSlots : a.slots;
+  const unsigned char* record = a.records + static_cast<std::size_t>(i) * a.stride;
+  RecordHeader header;
+  std::memcpy(&header, record, sizeof header);
+  const std::int32_t c = cellLabel(a.cells[i]);
+  const std::int32_t k = static_cast<std::int32_t>(header.values);
+  if (c >= k) return {i, c};
+
+  const std::int32_t d = proposedValue(k, c, drawFromValue(values[0]));
 
   const double* potentials = kPotentials == PotentialsIn::kRecords
                                  ? reinterpret_cast<const double*>(record + a.potentials_at)
@@ -161,6 +155,12 @@ inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int
   const std::int32_t label = acceptsMove(num, den, values[1]) ? d : c;
   a.cells[i] = makeCell(label, c);
   return {i, label};
+}
+
+// One step on the values at `values`, its node drawn from the first; returns the move.
+template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors>
+inline Move recordMove(const RecordArrays& a, const Factors& factors, const std::int32_t* values) {
+  return recordMoveOf<kPotentials, kSlots>(a, factors, a.node_draw(values), values + a.values_per_node_draw);
 }
 
 // How many steps ahead a coming step's record is fetched, and (once it has
