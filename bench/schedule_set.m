@@ -3,8 +3,11 @@ function set = schedule_set(which)
 %   Each row: {kind, arguments of bench_model, family}. 2-label models
 %   with weights >= 0 have their minimum from a minimum cut, the others
 %   from toulbar2. set = schedule_set() (or 'held-out') are the models of
-%   the tables; schedule_set('tuning') the same families with other seeds
-%   (each seed 300 lower), on which pottsSchedule's rule is tuned.
+%   the tables, with seeds 901 to 937; schedule_set('tuning') the same
+%   families with seeds 1 to 37, 301 to 337 and 601 to 637, on which
+%   pottsSchedule's rule is tuned (the second and the third were each the
+%   tables' models for one earlier rule, and have served the tuning
+%   since).
 set = {
   % 2 labels, grids: uniform and contrast-sensitive weights of several sizes
   'grid', {32, 2, {'uniform', 0.5}, 301}, '2 labels, uniform grids'
@@ -49,10 +52,17 @@ set = {
   'glass', {'random', 80, 3, 'mixed', 337},      'mixed-sign random graphs, 2-3 labels'
 };
 if nargin > 0 && strcmp(which, 'tuning')
-  for m = 1:size(set, 1)
-    set{m, 2}{end} = set{m, 2}{end} - 300;
-  end
-elseif nargin > 0 && ~strcmp(which, 'held-out')
+  set = [withSeeds(set, -300); set; withSeeds(set, 300)];
+elseif nargin == 0 || strcmp(which, 'held-out')
+  set = withSeeds(set, 600);
+else
   error('schedule_set: unknown set %s', which);
+end
+end
+
+function set = withSeeds(set, offset)
+% The same models with each seed moved by offset.
+for m = 1:size(set, 1)
+  set{m, 2}{end} = set{m, 2}{end} + offset;
 end
 end

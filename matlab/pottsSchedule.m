@@ -22,8 +22,11 @@ function [temp, burning_time, varargout] = pottsSchedule(adjMat, lambda, local, 
 %     last   where the smallest relevant uphill coupling change of a move
 %            from the per-node best labelling (every node at its largest
 %            potential) is accepted with probability FinalAcceptance
-%            (default 0.001, or 0.003 with a negative weight): regions
-%            no longer move. "Smallest relevant"
+%            (default 0.001; with two labels and weights >= 0, 0.001
+%            up to 10 sweeps, 10^-3.5 at 100 and 1e-6 from 1000 on,
+%            log-linearly in log10(sweeps) between; with a negative
+%            weight 3e-4, but no colder than a tenth of the median
+%            |weight|): regions no longer move. "Smallest relevant"
 %            is the value a tenth of the way up, not the minimum, which a
 %            few weak edges decide. When no move from that labelling raises
 %            the coupling (neighbours that each prefer another label, under
@@ -59,7 +62,9 @@ function [temp, burning_time, varargout] = pottsSchedule(adjMat, lambda, local, 
 %                        sweep of steps, so short runs get few);
 %     'StartAcceptance'  see above, in (0, 1); larger values start hotter;
 %     'FinalAcceptance'  see above, in (0, StartAcceptance); smaller
-%                        values end the ladder colder.
+%                        values end the ladder colder (given, it sets the
+%                        end alone, without the floor at a tenth of the
+%                        median |weight|).
 %   With Stages 1 the schedule is the last temperature alone, without the
 %   stage at 0.01; with Stages 2 it is that temperature, then 0.01 (or,
 %   below four sweeps, the first and the last temperature).
@@ -99,7 +104,9 @@ totalSteps = round(sweeps * numNodes);
 if totalSteps > flintmax
   error('pottsSchedule:sweeps', 'sweeps * num_nodes must be below 2^53.');
 end
-options = readOptions(sweeps, varargin, any(model.weights < 0));
+frustrated = any(model.weights < 0);
+twoLabels = ~isempty(model.numValues) && max(model.numValues) == 2;
+[options, endGiven] = readOptions(sweeps, varargin, frustrated, twoLabels);
 
 % The nodes whose moves are measured, and the table of their entries.
 maxSampled = 32768;
@@ -142,6 +149,11 @@ if isempty(startRise) || isempty(endRise)
   last = lowest;
 else
   last = max(lowest, endRise / log(1 / options.FinalAcceptance));
+  if frustrated && ~endGiven
+    % With negative weights the weakest edges set the lower tenth, and
+    % below a tenth of the median |weight| the chain no longer moves.
+    last = max(last, 0.1 * median(abs(model.weights)));
+  end
   first = max(last, startRise / log(1 / options.StartAcceptance));
 end
 numStages = options.Stages;
@@ -186,23 +198,32 @@ else
 end
 end
 
-function options = readOptions(sweeps, pairs, frustrated)
-% The name-value pairs, with their defaults.
+function [options, endGiven] = readOptions(sweeps, pairs, frustrated, twoLabels)
+% The name-value pairs, with their defaults; endGiven: whether the pairs
+% set FinalAcceptance.
 options.Stages = min(100, max(4, round(3 * sqrt(sweeps))));
 % Short runs start colder: 0.3 up to 10 sweeps, 0.5 from 100 on.
 options.StartAcceptance = 0.3 + 0.2 * min(1, max(0, log10(sweeps) - 1));
 options.FinalAcceptance = 0.001;
 if frustrated
   % With negative weights a random labelling's moves overstate the scale
-  % at which order forms: start at half the acceptance, end the ladder
-  % warmer (measured on spin and Potts glasses, colourings, mixed signs).
+  % at which order forms: start at half the acceptance; end the ladder
+  % colder, but no colder than a tenth of the median |weight| (measured on
+  % spin and Potts glasses, colourings, mixed signs).
   options.StartAcceptance = options.StartAcceptance / 2;
-  options.FinalAcceptance = 0.003;
+  options.FinalAcceptance = 3e-4;
+elseif twoLabels
+  % Two labels and weights >= 0: longer runs end the ladder colder, where
+  % the walls between regions still straighten: 0.001 up to 10 sweeps,
+  % 10^-3.5 at 100, 1e-6 from 1000 on, log-linearly in between (measured
+  % on uniform and contrast grids and random graphs).
+  options.FinalAcceptance = 10 ^ interp1([1 2 3], [-3 -3.5 -6], min(3, max(1, log10(sweeps))));
 end
 if mod(numel(pairs), 2) ~= 0
   error('pottsSchedule:option', 'options must come as name-value pairs.');
 end
 names = fieldnames(options);
+endGiven = false;
 for p = 1:2:numel(pairs)
   name = pairs{p};
   value = pairs{p + 1};
@@ -220,6 +241,7 @@ for p = 1:2:numel(pairs)
     error(['pottsSchedule:' name], '%s must be one finite number.', name);
   end
   options.(name) = double(full(value));
+  endGiven = endGiven || strcmp(name, 'FinalAcceptance');
 end
 maxStages = 1e4;
 if ~(options.Stages >= 1 && options.Stages <= maxStages) || options.Stages ~= fix(options.Stages)

@@ -140,6 +140,62 @@ for c = 1:size(budgetCases, 1)
          '%d sweeps: the ladder ends at %.15g, then %.15g', budgetCases{c, 1}, ladderEnd, t(end));
 end
 
+% The kind of model sets the end of the ladder: two labels with weights
+% >= 0 end colder the longer the run (0.001 up to 10 sweeps, 10^-3.5 at
+% 100, 1e-6 from 1000, log-linear between); a negative weight ends it at
+% 3e-4 whatever the budget or the label count, but no colder than a tenth
+% of the median |weight| unless FinalAcceptance is given; more labels keep
+% 0.001.
+twoLocal = pottsGaussianLocal(img, [0 1], 0.3);
+[~, twoBest] = max(reshape(cell2mat(twoLocal), 2, []), [], 1);
+[~, ~, gridEdges] = pottsGrid(size(img), 4, 1.5);
+signedEdges = gridEdges;
+signedEdges(1, 3) = -1.5;
+% Two in five edges weak: the lower tenth of the rises comes from them,
+% while the median |weight| stays 1.5, so the floor decides.
+weakEdges = signedEdges;
+weakEdges(mod(1:size(weakEdges, 1), 5) >= 3, 3) = 0.25;
+% (pottsGraph lists each node's neighbours in increasing order, so its
+% weights go with its own neighbour lists.)
+[graphAdj, signedLambda] = pottsGraph(signedEdges, numNodes);
+[~, weakLambda] = pottsGraph(weakEdges, numNodes);
+[~, graphLambda] = pottsGraph(gridEdges, numNodes);
+endCases = {
+  % labels  weights        sweeps  options                    final acceptance  floor
+  2,        graphLambda,   5,      {},                        1e-3,             0
+  2,        graphLambda,   10,     {},                        1e-3,             0
+  2,        graphLambda,   30,     {},                        10 ^ (-3 - 0.5 * log10(3)), 0
+  2,        graphLambda,   100,    {},                        10 ^ -3.5,        0
+  2,        graphLambda,   300,    {},                        10 ^ (-3.5 - 2.5 * log10(3)), 0
+  2,        graphLambda,   1000,   {},                        1e-6,             0
+  2,        graphLambda,   1e5,    {},                        1e-6,             0
+  2,        signedLambda,  10,     {},                        3e-4,             0.15
+  2,        signedLambda,  1000,   {},                        3e-4,             0.15
+  3,        signedLambda,  1000,   {},                        3e-4,             0.15
+  3,        weakLambda,    100,    {},                        3e-4,             0.15
+  3,        weakLambda,    100,    {'FinalAcceptance', 3e-4}, 3e-4,             0
+  3,        graphLambda,   1000,   {},                        1e-3,             0
+};
+for c = 1:size(endCases, 1)
+  [values, caseLambda, budget, options, final, floor] = endCases{c, :};
+  caseLocal = local;
+  caseBest = perNodeBest;
+  if values == 2
+    caseLocal = twoLocal;
+    caseBest = twoBest;
+  end
+  t = pottsSchedule(graphAdj, caseLambda, caseLocal, budget, options{:});
+  caseRises = sort(pairRisesByLoop(graphAdj, caseLambda, caseBest, values * ones(1, numNodes)));
+  expectedEnd = max([0.01, caseRises(ceil(0.1 * numel(caseRises))) / log(1 / final), floor]);
+  ladderEnd = t(end - (budget >= 2 * numel(t)));
+  expect(abs(ladderEnd - expectedEnd) < 1e-12 * expectedEnd, ...
+         'case %d (%d labels, %g sweeps): the ladder ends at %.15g, expected %.15g', ...
+         c, values, budget, ladderEnd, expectedEnd);
+end
+weakRises = sort(pairRisesByLoop(graphAdj, weakLambda, perNodeBest, 3 * ones(1, numNodes)));
+expect(weakRises(ceil(0.1 * numel(weakRises))) / log(1 / 3e-4) < 0.15, ...
+       'the weak edges must put the end below the floor, or the floor cases test nothing');
+
 % One stage: the end of the ladder alone. Two: that end, then 0.01, so
 % that FinalAcceptance sets the one stage of the ladder as it sets the last
 % of a longer one.
