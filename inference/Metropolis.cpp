@@ -56,8 +56,8 @@ Metropolis::Metropolis(MRF* mrf, const Labelling& initial, RandomSource& source)
                     potts_ != nullptr ? potts_->lambda.numEntries() : 0, mrf->num_nodes) {
   cells_allowed_ = fitCells(potts_);
   if (mrf->num_nodes < 1) return;
-  prefetching_ = cells_allowed_ ? static_cast<std::size_t>(mrf->num_nodes) *
-                                          NodeRecords::strideFor(*potts_, !pair_factors_.uniform()) >=
+  if (cells_allowed_) record_layout_ = NodeRecords::layoutFor(*potts_, !pair_factors_.uniform());
+  prefetching_ = cells_allowed_ ? static_cast<std::size_t>(mrf->num_nodes) * record_layout_.stride >=
                                       kPrefetchFromRecordBytes
                                 : mrf->num_nodes >= kPrefetchFromNodes;
   block_.resize(kBlockSteps * valuesPerStep(node_draw_.valuesPerDraw()));
@@ -112,7 +112,7 @@ bool Metropolis::onCells() {
     return false;
   }
   if (records_ == nullptr) {
-    records_ = std::make_unique<NodeRecords>(*potts_, !pair_factors_.uniform(), huge_pages_);
+    records_ = std::make_unique<NodeRecords>(*potts_, record_layout_, huge_pages_);
     cells_ = LargeArray<LabelCell>(static_cast<std::size_t>(num_nodes), 0,
                                    LargeArrayAllocator<LabelCell>(huge_pages_));
   }
@@ -156,13 +156,13 @@ void Metropolis::step() {
     const DirectFactors factors{model->lambda.data(), model->temperature};
     if (!onCells()) {
       pottsMove(pottsArrays(*model), factors, values);
-    } else if (records_->potentialsCurrent(*model)) {
-      recordMove<PotentialsIn::kRecords, kAnySlots>(recordArrays(*model), factors, values);
-      state_lags_ = true;
-    } else {
-      recordMove<PotentialsIn::kModel, kAnySlots>(recordArrays(*model), factors, values);
-      state_lags_ = true;
+      return;
     }
+    if (records_->potentialsCurrent(*model))
+      recordMove<PotentialsIn::kRecords, kAnySlots>(recordArrays(*model), factors, values);
+    else
+      recordMove<PotentialsIn::kModel, kAnySlots>(recordArrays(*model), factors, values);
+    state_lags_ = true;
     return;
   }
   plainStep(NodeBy::kTable);

@@ -156,6 +156,9 @@ class Metropolis : public MonteCarlo {
   // Whether the step's large arrays ask for huge pages (LargeArray).
   bool huge_pages_ = true;
   LargeArray<LabelCell> cells_;
+  // The records' layout, worked out once at construction (it decides the
+  // prefetching) for the records made at the first step on cells.
+  NodeRecords::Layout record_layout_;
   std::unique_ptr<NodeRecords> records_;
   // Steps taken since the model's temperature last changed, which decide
   // when a copy of its potentials into the records repays itself.

@@ -65,25 +65,15 @@ NodeRecords::Layout NodeRecords::layoutFor(const PottsMRF& model, bool weight_sl
   return {lines, slots, layout.classes_at, layout.potentials_at};
 }
 
-std::size_t NodeRecords::strideFor(const PottsMRF& model, bool weight_slots) {
-  return layoutFor(model, weight_slots).stride;
-}
-
-NodeRecords::NodeRecords(const PottsMRF& model, bool weight_slots, bool huge_pages)
-    : num_nodes_(model.num_nodes), bytes_(LargeArrayAllocator<unsigned char>(huge_pages)) {
-  const Layout layout = layoutFor(model, weight_slots);
-  stride_ = layout.stride;
-  slots_ = layout.slots;
-  classes_at_ = layout.classes_at;
-  potentials_at_ = layout.potentials_at;
-
+NodeRecords::NodeRecords(const PottsMRF& model, const Layout& layout, bool huge_pages)
+    : num_nodes_(model.num_nodes), layout_(layout), bytes_(LargeArrayAllocator<unsigned char>(huge_pages)) {
   const AdjacencyList& adj = *model.adj;
   const RowOffsets& local_offsets = *model.local.offsets();
-  bytes_.assign(static_cast<std::size_t>(num_nodes_) * stride_, 0);
+  bytes_.assign(static_cast<std::size_t>(num_nodes_) * stride(), 0);
   const std::size_t* adj_offsets = adj.offsets()->data();
   const std::int32_t* neighbours = adj.data();
   for (std::int32_t i = 0; i < num_nodes_; ++i) {
-    unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride_;
+    unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride();
     const std::size_t first = adj_offsets[i];
     const std::size_t degree = adj_offsets[i + 1] - first;
     const RecordHeader header{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(local_offsets[i]),
@@ -91,35 +81,35 @@ NodeRecords::NodeRecords(const PottsMRF& model, bool weight_slots, bool huge_pag
                               static_cast<std::uint16_t>(local_offsets[i + 1] - local_offsets[i])};
     std::memcpy(record, &header, sizeof header);
     auto* slot = reinterpret_cast<std::int32_t*>(record + kNeighboursAt);
-    for (std::int32_t p = 0; p < slots_; ++p)
+    for (std::int32_t p = 0; p < slots(); ++p)
       slot[p] = static_cast<std::size_t>(p) < degree ? neighbours[first + p] : i;
   }
 }
 
 void NodeRecords::setClasses(const std::uint16_t* classes) {
-  if (classes_at_ == 0) return;
+  if (classesAt() == 0) return;
   for (std::int32_t i = 0; i < num_nodes_; ++i) {
-    unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride_;
+    unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride();
     RecordHeader header;
     std::memcpy(&header, record, sizeof header);
-    auto* slot = reinterpret_cast<std::uint16_t*>(record + classes_at_);
-    for (std::int32_t p = 0; p < slots_; ++p)
+    auto* slot = reinterpret_cast<std::uint16_t*>(record + classesAt());
+    for (std::int32_t p = 0; p < slots(); ++p)
       slot[p] = static_cast<std::uint32_t>(p) < header.degree ? classes[header.first_entry + p] : 0;
   }
   classes_set_ = true;
 }
 
 bool NodeRecords::potentialsCurrent(const PottsMRF& model) const {
-  return potentials_at_ != 0 && potentials_valid_ && potentials_of_change_ == model.temperature_changes;
+  return potentialsAt() != 0 && potentials_valid_ && potentials_of_change_ == model.temperature_changes;
 }
 
 void NodeRecords::refreshPotentials(const PottsMRF& model) {
-  if (potentials_at_ == 0) return;
+  if (potentialsAt() == 0) return;
   const double* local = model.local.data();
   const std::size_t k = num_nodes_ > 0 ? model.local.numEntries() / static_cast<std::size_t>(num_nodes_) : 0;
   for (std::int32_t i = 0; i < num_nodes_; ++i) {
-    unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride_;
-    std::memcpy(record + potentials_at_, local + static_cast<std::size_t>(i) * k, k * sizeof(double));
+    unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride();
+    std::memcpy(record + potentialsAt(), local + static_cast<std::size_t>(i) * k, k * sizeof(double));
   }
   potentials_valid_ = true;
   potentials_of_change_ = model.temperature_changes;

@@ -45,12 +45,19 @@ class NodeRecords {
   // potentials are numbered in 32 bits.
   static bool fit(const PottsMRF& model);
 
-  // The records of `model`'s nodes; with `weight_slots`, room for a weight
+  // Where a record's parts lie.
+  struct Layout {
+    std::size_t stride = 0;         // bytes of one record
+    std::int32_t slots = 0;
+    std::size_t classes_at = 0;     // 0: no weight classes
+    std::size_t potentials_at = 0;  // 0: no potentials
+  };
+  // The layout of `model`'s records; with `weight_slots`, room for a weight
   // class per slot.
-  NodeRecords(const PottsMRF& model, bool weight_slots, bool huge_pages);
+  static Layout layoutFor(const PottsMRF& model, bool weight_slots);
 
-  // The bytes of one record of `model`'s, as the constructor lays it out.
-  static std::size_t strideFor(const PottsMRF& model, bool weight_slots);
+  // The records of `model`'s nodes, laid out as layoutFor(model, ...) gave.
+  NodeRecords(const PottsMRF& model, const Layout& layout, bool huge_pages);
 
   // Writes every slot's weight class from `classes`, one per adjacency entry.
   void setClasses(const std::uint16_t* classes);
@@ -58,16 +65,16 @@ class NodeRecords {
 
   // Whether the records hold potentials at all, and whether they hold the
   // model's as it stores them now.
-  bool holdsPotentials() const { return potentials_at_ != 0; }
+  bool holdsPotentials() const { return layout_.potentials_at != 0; }
   bool potentialsCurrent(const PottsMRF& model) const;
   // Copies the model's potentials as it stores them now.
   void refreshPotentials(const PottsMRF& model);
 
   const unsigned char* data() const { return bytes_.data(); }
-  std::size_t stride() const { return stride_; }
-  std::int32_t slots() const { return slots_; }
-  std::size_t classesAt() const { return classes_at_; }
-  std::size_t potentialsAt() const { return potentials_at_; }
+  std::size_t stride() const { return layout_.stride; }
+  std::int32_t slots() const { return layout_.slots; }
+  std::size_t classesAt() const { return layout_.classes_at; }
+  std::size_t potentialsAt() const { return layout_.potentials_at; }
   // Bytes taken from the allocator.
   std::size_t bytes() const { return bytes_.get_allocator().allocatedBytes(bytes_.capacity()); }
 
@@ -78,19 +85,8 @@ class NodeRecords {
   static constexpr std::int32_t kMaxSlots = 8;
 
  private:
-  struct Layout {
-    std::size_t stride;
-    std::int32_t slots;
-    std::size_t classes_at;     // 0: no weight classes
-    std::size_t potentials_at;  // 0: no potentials
-  };
-  static Layout layoutFor(const PottsMRF& model, bool weight_slots);
-
   std::int32_t num_nodes_ = 0;
-  std::size_t stride_ = 0;
-  std::int32_t slots_ = 0;
-  std::size_t classes_at_ = 0;     // 0: no weight classes
-  std::size_t potentials_at_ = 0;  // 0: no potentials
+  Layout layout_;
   bool classes_set_ = false;
   bool potentials_valid_ = false;
   std::uint64_t potentials_of_change_ = 0;  // the model's temperature_changes when copied

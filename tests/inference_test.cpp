@@ -916,7 +916,7 @@ TEST(FastStep, MakesTheSameMovesWithTheSameDrawsAsThePlainStep) {
 TEST(FastStep, HugePagesOffLeavesEveryArrayItsOwnSize) {
   TestModel m(testing::gridNeighbours(1100, 1000), std::vector<std::int32_t>(1100000, 2));
   const std::size_t n = 1100000;
-  const std::size_t exact = n * NodeRecords::strideFor(m.model, false) + n * sizeof(LabelCell);
+  const std::size_t exact = n * NodeRecords::layoutFor(m.model, false).stride + n * sizeof(LabelCell);
   for (const bool huge_pages : {false, true}) {
     LcgSource source;
     Metropolis sampler(&m.model, Labelling(n, 0), source);
