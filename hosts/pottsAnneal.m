@@ -5,7 +5,26 @@ function varargout = pottsAnneal(varargin)
 %   the lowest-energy labelling that the chain held at the end of a stage.
 %
 %   [best, min_energy] = pottsAnneal(...) also returns that labelling's
-%   energy.
+%   energy, and [best, min_energy, stages] = pottsAnneal(...) the record
+%   of the stages (see Result).
+%
+%   pottsAnneal(..., name, value, ...) sets options after the five
+%   arguments (names in any case, each at most once):
+%     'Seed', s            an integer 0 .. 2^32 - 1: the call draws from a
+%                          generator of its own, started at s, and leaves
+%                          the module's sequence where it was, so a seeded
+%                          call gives the same result every time, whatever
+%                          ran before it (also on a pool of workers, and
+%                          on Windows). 'Seed', 1 gives what a freshly
+%                          loaded module's first call gives.
+%     'InitialLabels', x   a warm start: num_nodes labels, x(i) in
+%                          1 .. numel(local{i}), a row or a column of any
+%                          real numeric class. The chain starts from x (no
+%                          random start is drawn), and best starts as x
+%                          with min_energy its energy, so the result's
+%                          energy is never above the start's.
+%     'Display', 'off'     prints neither of the run's lines ('on', the
+%                          default, prints them); warnings are shown still.
 %
 %   The energy minimised, for a labelling x (x(i) in 1 .. numel(local{i})):
 %
@@ -50,17 +69,24 @@ function varargout = pottsAnneal(varargin)
 %                   node. With no stage below the start value (an empty
 %                   schedule, say) it is the random start.
 %     min_energy    the energy of best; realmax when no stage ended below
-%                   it (an empty schedule, say).
+%                   it (an empty schedule, say) and no start was given.
+%     stages        a struct with four 1 x S rows, one entry per stage:
+%                     temp     the temperature the stage ran at (after the
+%                              raise of values below 0.01);
+%                     steps    the steps it took (burning_time truncated
+%                              toward zero, 0 for a count below 0);
+%                     energy   the energy of the chain at its end;
+%                     changed  how many of its steps changed a label.
+%                   plot(stages.energy) shows how the energy fell, and
+%                   stages.changed ./ stages.steps how often moves were
+%                   taken.
 %
 %   Printed lines:
 %     minEnergy = <lowest> currEnergy = <last>
 %                   only when the last stage ended above the lowest energy;
 %     energy found: <lowest>
-%                   always; both with four decimals.
-%   To silence them, call the function inside evalc, which returns the
-%   printed text (MATLAB and Octave; checked with Octave 7.3):
-%     printed = evalc('best = pottsAnneal(adjMat, lambda, local, temp, burning_time);');
-%     [printed, best] = evalc('pottsAnneal(adjMat, lambda, local, temp, burning_time)');
+%                   always; both with four decimals. 'Display', 'off'
+%                   silences them.
 %
 %   The run: a random start (label 1 or 2 with equal chance), then for each
 %   stage j the temperature temp(j) and burning_time(j) Metropolis steps,
@@ -70,12 +96,18 @@ function varargout = pottsAnneal(varargin)
 %   ones underflow to 0 and larger ones overflow (scale each node's column
 %   by its largest entry, as pottsGaussianLocal does).
 %
-%   Random numbers: a generator that is never seeded; each call continues
-%   its sequence, so repeated calls differ. On Linux and macOS it belongs to
-%   the loaded module: after "clear pottsAnneal" (or in a new session) the
-%   sequence starts again from the beginning, and the same calls give the
-%   same results. On Windows it is the C run-time's rand(), whose state
-%   the module does not own: there "clear" does not restart it.
+%   Random numbers: without 'Seed', a generator that is never seeded;
+%   each call continues its sequence, so repeated calls differ. On Linux
+%   and macOS it belongs to the loaded module: after "clear pottsAnneal"
+%   (or in a new session) the sequence starts again from the beginning,
+%   and the same calls give the same results. On Windows it is the C
+%   run-time's rand(), whose state the module does not own: there "clear"
+%   does not restart it. Worker processes forked from one session (a
+%   pool) all start from the same state: give each call its own 'Seed'.
+%   The generator is the C run-time's recurrence, with one cycle of 2^32
+%   values; a step takes 3 of them (4 from 32768 nodes on), so a run of
+%   more than about 10^9 steps repeats its draws, and the streams of
+%   nearby seeds may overlap.
 %
 %   Ctrl-C stops a long call within a fraction of a second: the
 %   module asks every 65536 steps and releases what it built. In Octave the
@@ -96,7 +128,7 @@ function varargout = pottsAnneal(varargin)
 %
 %   Errors (the call ends; nothing is returned). On the form of the call
 %   and of the arguments, tested in the order
-%   adjMat, local, lambda, temp, burning_time:
+%   adjMat, local, lambda, temp, burning_time, then the options:
 %     Incorrect number of inputs.
 %     Too many output arguments.
 %     adjMat must be 1x(num_nodes) cell array
@@ -120,6 +152,26 @@ function varargout = pottsAnneal(varargin)
 %     temp(j) must be a temperature, not NaN or +Inf
 %     burning_time(j) must be a step count in -2147483648..2147483647, not
 %       NaN
+%   On the options (argument n is the input's position in the call; six
+%   inputs, or more whose sixth is not text, are "Incorrect number of
+%   inputs."):
+%     argument n must be an option name, a character vector: 'Seed',
+%       'InitialLabels' or 'Display'
+%     argument n is a string or an object: give option names and values
+%       as character vectors, in single quotes ('off', not "off")
+%     unknown option '<name>': the options are 'Seed', 'InitialLabels'
+%       and 'Display'
+%     option '<name>' is given more than once
+%     option '<name>' has no value after it
+%     Seed must be a whole number in 0..4294967295, given as a real
+%       numeric scalar
+%     Display must be 'on' or 'off'
+%     InitialLabels must be a real, full numeric array (double, single or
+%       an integer class)
+%     InitialLabels must be a vector of num_nodes labels, one per node (a
+%       row or a column)
+%     InitialLabels(i) must be a whole number, not NaN, Inf or a fraction
+%     InitialLabels(i) must be a label in 1..num_values(i)
 %   And "out of memory" when the model does not fit; in MATLAB,
 %   "interrupted by the user" after Ctrl-C.
 %
@@ -132,6 +184,10 @@ function varargout = pottsAnneal(varargin)
 %     best = pottsAnneal(adjMat, lambda, local, temp, burning_time);
 %     labels = reshape(best, size(noisy));
 %     E = pottsEnergy(adjMat, lambda, local, best);
+%   and a repeatable, silent run from that result, colder, with its record:
+%     [best2, E2, stages] = pottsAnneal(adjMat, lambda, local, [0.3 0.1], ...
+%         [20000 20000], 'InitialLabels', best, 'Seed', 7, 'Display', 'off');
+%     plot(stages.energy)
 %
 %   See also pottsGrid, pottsGraph, pottsGaussianLocal, pottsEnergy,
 %   pottsSchedule.

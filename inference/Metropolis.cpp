@@ -155,22 +155,28 @@ void Metropolis::step() {
     source.fill(values, valuesPerStep(node_draw_.valuesPerDraw()));
     const DirectFactors factors{model->lambda.data(), model->temperature};
     if (!onCells()) {
-      pottsMove(pottsArrays(*model), factors, values);
+      changed_steps += pottsMove(pottsArrays(*model), factors, values).changed;
       return;
     }
-    if (records_->potentialsCurrent(*model))
-      recordMove<PotentialsIn::kRecords, kAnySlots>(recordArrays(*model), factors, values);
-    else
-      recordMove<PotentialsIn::kModel, kAnySlots>(recordArrays(*model), factors, values);
+    const RecordArrays arrays = recordArrays(*model);
+    const Move move = records_->potentialsCurrent(*model)
+                          ? recordMove<PotentialsIn::kRecords, kAnySlots>(arrays, factors, values)
+                          : recordMove<PotentialsIn::kModel, kAnySlots>(arrays, factors, values);
+    changed_steps += move.changed;
     state_lags_ = true;
     return;
   }
-  plainStep(NodeBy::kTable);
+  changed_steps += plainStep(NodeBy::kTable).changed;
 }
 
-void Metropolis::referenceStep() { plainStep(NodeBy::kScan); }
+void Metropolis::referenceStep() { changed_steps += plainStep(NodeBy::kScan).changed; }
 
-void Metropolis::burnIn() { burnInObserved(IgnoreMoves{}); }
+void Metropolis::burnIn() {
+  // Counted in a local, which the steps' loop can keep in a register.
+  std::uint64_t changed = 0;
+  burnInObserved([&changed](const Move& move) { changed += move.changed; });
+  changed_steps += changed;
+}
 
 Move Metropolis::plainStep(NodeBy node_by) {
   const MRF& model = *mrf;
@@ -221,7 +227,7 @@ Move Metropolis::plainStep(NodeBy node_by) {
   const double u = source.uniformDraw();
   if (acceptance >= u) state[i] = d;
   if (on_cells_) cells_[i] = makeCell(state[i], c);
-  return {i, state[i]};
+  return {i, state[i], state[i] != c};
 }
 
 }  // namespace potts

@@ -108,6 +108,9 @@ class Metropolis : public MonteCarlo {
 
   // Where the chain's values come from.
   RandomSource& source;
+  // Steps that changed a label, since construction: burnIn(), step() and
+  // referenceStep() count them.
+  std::uint64_t changed_steps = 0;
 
  private:
   // Tests and benchmarks switch the prefetching and read the node table and

@@ -113,8 +113,9 @@ inline Move pottsMove(const PottsArrays& a, const Factors& factors, const std::i
   const std::size_t end = a.adj_offsets[i + 1];
   for (std::size_t e = first; e < end; ++e)
     multiplyByEntry(factors, e, a.labels[a.neighbours[e]], d, c, num, den);
-  a.labels[i] = acceptsMove(num, den, values[1]) ? d : c;
-  return {i, a.labels[i]};
+  const std::int32_t label = acceptsMove(num, den, values[1]) ? d : c;
+  a.labels[i] = label;
+  return {i, label, label != c};
 }
 
 // `steps` Potts steps, their values taken from `source` into `block` (room

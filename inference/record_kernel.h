@@ -154,7 +154,7 @@ inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int
   }
   const std::int32_t label = acceptsMove(num, den, values[1]) ? d : c;
   a.cells[i] = makeCell(label, c);
-  return {i, label};
+  return {i, label, label != c};
 }
 
 // One step on the values at `values`, its node drawn from the first; returns the move.

@@ -14,20 +14,20 @@ function [energy, localTerm, pairTerm, varargout] = pottsEnergy(adjMat, lambda, 
 %   function does not). The energy agrees with the one pottsAnneal prints
 %   up to rounding.
 %
-%   The model is checked as pottsAnneal checks it, and a model that it
-%   rejects is an error here too (identifier pottsEnergy:adjMat,
-%   pottsEnergy:local or pottsEnergy:lambda): rows of node numbers in
-%   1 .. num_nodes, columns of at least one potential >= 0 (not NaN), rows
-%   of one weight per neighbour; every cell that holds values a real, full
-%   numeric array of any class, read as its values. Weights must also be
-%   finite, here and in every helper. A potential of 0 under a label gives
-%   the energy Inf.
+%   The model and the labels are checked by pottsAnneal itself, which
+%   this function calls (it needs the built module on the path): a model
+%   that pottsAnneal rejects, or labels that are not one label 1 ..
+%   num_values(i) per node (a row, a column or any array of that many
+%   numbers), is an error pottsEnergy:adjMat, pottsEnergy:local,
+%   pottsEnergy:lambda or pottsEnergy:labels with pottsAnneal's message. A
+%   potential of 0 under a label gives the energy Inf, and so may an
+%   infinite weight.
 %
-%   The two sums run in node order and in list order, so the result does
-%   not depend on how the lists are read. On a 1000 x 1000 grid it takes
-%   about 2.3 s in Octave for a labelling with few boundaries, and up to
-%   about 3 s when most edges are cut: the checks read every cell of the
-%   three arguments, and Octave needs some 0.45 s to join a million cells.
+%   The energy is pottsAnneal's own, bit for bit: that of a call that
+%   starts from the labels and takes one stage of no steps at temperature
+%   1. On a 1000 x 1000 grid it takes about as long as that call (some
+%   0.4 s in Octave); asking for the two sums below reads every cell of
+%   the three arguments once more, some 2 s more.
 %
 %   [energy, localTerm, pairTerm] = pottsEnergy(...) also returns the two
 %   sums separately.
@@ -47,31 +47,34 @@ if nargin ~= 4
   error('pottsEnergy:nargin', 'pottsEnergy takes four arguments.');
 end
 checkOutputCount('pottsEnergy', nargout, 3);
-helper = 'pottsEnergy';
-[numNeighbours, neighbours] = checkNeighbourLists(helper, adjMat);
-numNodes = numel(adjMat);
-[numValues, potentials] = checkPotentials(helper, local, numNodes);
-weights = checkWeights(helper, lambda, numNeighbours);
-requireNumbers(helper, 'labels', 'labels', labels);
-if numel(labels) ~= numNodes
-  error('pottsEnergy:labels', 'labels must hold one label per node (%d), not %d.', ...
-        numNodes, numel(labels));
+if isnumeric(labels) || islogical(labels)
+  labels = full(labels(:));
 end
+[~, ~, stages] = annealFor('pottsEnergy', adjMat, lambda, local, 1, 0, ...
+                           'InitialLabels', labels, 'Display', 'off');
+energy = stages.energy(1);
+if nargout < 2
+  return;
+end
+
+% The two sums, for a model that pottsAnneal has taken.
+numNodes = numel(adjMat);
 if numNodes == 0
-  energy = 0;
   localTerm = 0;
   pairTerm = 0;
   return;
 end
-
-labels = double(full(labels(:).'));
-bad = find(labels ~= fix(labels) | labels < 1 | labels > numValues, 1);
-if ~isempty(bad)
-  error('pottsEnergy:labels', 'labels(%d) is %g, not one of the labels 1 .. %d of node %d.', ...
-        bad, labels(bad), numValues(bad), bad);
+labels = double(labels(:).');
+numNeighbours = cellfun('size', adjMat, 2);
+numValues = cellfun('size', local, 1);
+neighbours = fix(joinValues(adjMat, 2));
+if iscell(lambda) && isequal(size(lambda), [1 numNodes])
+  weights = joinValues(lambda, 2);
+else
+  weights = ones(1, numel(neighbours));
 end
-
 firstValue = cumsum([0, numValues(1:end-1)]);
+potentials = joinValues(local, 1);
 localTerm = -sum(log(potentials(firstValue + labels)));
 
 % The owner of every entry: a step of one at the first entry of each
@@ -85,5 +88,4 @@ owner = cumsum(owner);
 % Each edge once, from its lower-numbered end, in node and list order.
 cut = neighbours > owner & labels(owner) ~= labels(neighbours);
 pairTerm = sum(weights(cut));
-energy = localTerm + pairTerm;
 end

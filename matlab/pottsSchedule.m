@@ -48,11 +48,14 @@ function [temp, burning_time, varargout] = pottsSchedule(adjMat, lambda, local, 
 %   stage, is split into consecutive stages of the same temperature; then
 %   S is larger than the number of stages asked for.
 %
-%   The model is checked in full, as pottsAnneal checks it (see
-%   pottsEnergy): a model that pottsAnneal rejects, or one with a weight
-%   that is not finite, is an error pottsSchedule:adjMat, :local or
-%   :lambda. A lambda that is not a 1 x num_nodes cell array (such as [])
-%   means every weight 1, as in pottsAnneal, which warns about it.
+%   The model is checked by pottsAnneal itself, which this function calls
+%   with an empty schedule (it needs the built module on the path; the
+%   call draws nothing and prints nothing): a model that pottsAnneal
+%   rejects is an error pottsSchedule:adjMat, :local or :lambda with
+%   pottsAnneal's message, and so is a weight that is not finite, which
+%   pottsAnneal takes but no schedule can be made for. A lambda that is not
+%   a 1 x num_nodes cell array (such as []) means every weight 1, as in
+%   pottsAnneal, which warns about it (this function does not).
 %
 %   [...] = pottsSchedule(..., name, value, ...) sets:
 %     'Stages'           the number of stages, the one at 0.01 included:
@@ -70,9 +73,10 @@ function [temp, burning_time, varargout] = pottsSchedule(adjMat, lambda, local, 
 %   below four sweeps, the first and the last temperature).
 %
 %   The statistics are read from every node of a model of up to 32768
-%   nodes and from 32768 nodes spread evenly over a larger one; the checks
-%   read every node. A 1000 x 1000 grid takes about 2.3 s in Octave, most
-%   of it in the checks, which join the million cells of each argument.
+%   nodes and from 32768 nodes spread evenly over a larger one; every
+%   weight is read once (for their signs, and to check them). A 1000 x
+%   1000 grid takes about 1 s in Octave, some 0.4 s of it pottsAnneal's
+%   checks.
 %
 %   Example:
 %     noisy = kron([0 1/3; 2/3 1], ones(20)) + 0.4 * randn(40);
@@ -88,7 +92,7 @@ if nargin < 4
   error('pottsSchedule:nargin', 'pottsSchedule takes four arguments and name-value pairs.');
 end
 checkOutputCount('pottsSchedule', nargout, 2);
-model = checkModel(adjMat, lambda, local);
+model = readModel(adjMat, lambda, local);
 requireNumbers('pottsSchedule', 'sweeps', 'sweeps', sweeps);
 if ~isscalar(sweeps)
   error('pottsSchedule:sweeps', 'sweeps must be one number of steps per node, not %s.', ...
@@ -116,7 +120,7 @@ else
   sampled = unique(round(linspace(1, numNodes, maxSampled)));
 end
 if numNodes > 0
-  moves = sampledMoves(model, sampled);
+  moves = sampledMoves(model, adjMat, local, sampled);
 else
   moves.node = zeros(1, 0);
   moves.bestLabel = zeros(1, 0);
@@ -258,28 +262,40 @@ if ~(options.FinalAcceptance > 0 && options.FinalAcceptance < options.StartAccep
 end
 end
 
-function model = checkModel(adjMat, lambda, local)
-% The model as pottsAnneal reads it, checked in full, as flat tables.
+function model = readModel(adjMat, lambda, local)
+% The model checked by pottsAnneal, its weights checked here, and its label
+% and neighbour counts and weights as flat tables.
 helper = 'pottsSchedule';
-[model.numNeighbours, model.neighbours] = checkNeighbourLists(helper, adjMat);
+annealFor(helper, adjMat, lambda, local, zeros(1, 0), zeros(1, 0), ...
+          'InitialLabels', ones(1, numel(adjMat)), 'Display', 'off');
 model.numNodes = numel(adjMat);
-[model.numValues, model.potentials] = checkPotentials(helper, local, model.numNodes);
-model.weights = checkWeights(helper, lambda, model.numNeighbours);
+model.numNeighbours = cellfun('size', adjMat, 2);
+model.numValues = cellfun('size', local, 1);
+if iscell(lambda) && isequal(size(lambda), [1 model.numNodes])
+  model.weights = joinValues(lambda, 2);
+  requireFiniteWeights(helper, 'lambda', model.weights, @(k) entryName(model.numNeighbours, k));
+else
+  model.weights = ones(1, sum(model.numNeighbours));
+end
 end
 
-function moves = sampledMoves(model, sampled)
+function name = entryName(numNeighbours, flat)
+[node, entry] = entryOf(numNeighbours, flat);
+name = sprintf('lambda{%d}(%d)', node, entry);
+end
+
+function moves = sampledMoves(model, adjMat, local, sampled)
 % The local costs of every label of the sampled nodes, their neighbours and
 % the weights to them, as flat tables, and the per-node best labels of the
 % sampled nodes and of their neighbours.
 counts = model.numNeighbours(sampled);
-sampledEntries = entryRange(model.numNeighbours, sampled);
-neighbours = model.neighbours(sampledEntries);
-weights = model.weights(sampledEntries);
+neighbours = fix(joinValues(adjMat(sampled), 2));
+weights = model.weights(entryRange(model.numNeighbours, sampled));
 
 % Every node whose labels are needed: the sampled ones and their neighbours.
 [involved, ~, where] = unique([sampled, neighbours]);
 involvedValues = model.numValues(involved);
-potentials = model.potentials(entryRange(model.numValues, involved));
+potentials = joinValues(local(involved), 1);
 [~, involvedBest] = segmentMax(potentials, involvedValues);
 bestLabel = zeros(1, model.numNodes);
 bestLabel(involved) = involvedBest;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
 #include "common/host_services.h"
 #include "inference/Metropolis.h"
@@ -10,19 +11,30 @@
 namespace potts {
 
 AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_time,
-                    std::int32_t schedule_length, RandomSource& source, HostServices& services) {
+                    std::int32_t schedule_length, RandomSource& source, HostServices& services,
+                    const AnnealOptions& options) {
   const std::int32_t num_nodes = model.num_nodes;
   const std::size_t size = static_cast<std::size_t>(std::max(num_nodes, 0));
   Labelling initial(size);
   Labelling current(size);
-  AnnealResult result{Labelling(size), std::numeric_limits<double>::max()};
+  AnnealResult result{Labelling(size), std::numeric_limits<double>::max(), {}};
+  result.stages.reserve(static_cast<std::size_t>(std::max(schedule_length, 0)));
 
-  // The random start: label 1 for a draw above one half. A node with a
-  // single value starts at 0, the one label in its range; its draw is still
-  // taken, so the draws do not depend on the label counts.
-  for (std::int32_t i = 0; i < num_nodes; ++i) {
-    const bool upper = source.uniformDraw() > 0.5;
-    initial[i] = upper && model.num_values[i] > 1 ? 1 : 0;
+  if (options.start != nullptr) {
+    // A given start is never lost: the best is the start until a stage ends
+    // strictly below its energy, taken as a stage's is.
+    if (options.start->size() != size)
+      throw std::invalid_argument("the start has not one label per node");
+    initial = *options.start;
+    result.min_energy = model.energy(initial);
+  } else {
+    // The random start: label 1 for a draw above one half. A node with a
+    // single value starts at 0, the one label in its range; its draw is
+    // still taken, so the draws do not depend on the label counts.
+    for (std::int32_t i = 0; i < num_nodes; ++i) {
+      const bool upper = source.uniformDraw() > 0.5;
+      initial[i] = upper && model.num_values[i] > 1 ? 1 : 0;
+    }
   }
   // When no stage lowers min_energy, the start is the result.
   std::copy(initial.begin(), initial.end(), result.best.begin());
@@ -33,6 +45,7 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   double curr_energy = 0.0;
   for (std::int32_t stage = 0; stage < schedule_length; ++stage) {
     model.setTemperature(temp[stage]);
+    const std::uint64_t changed_before = sampler->changed_steps;
     // The stage's steps in pieces, with a question to the host between
     // them; the last piece's question is the stage end's.
     for (std::int32_t left = burning_time[stage]; left > 0;) {
@@ -44,6 +57,8 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
     sampler->burning_time = burning_time[stage];
     sampler->getState(current);
     curr_energy = model.energy(current);
+    result.stages.push_back({model.temperature, std::max(burning_time[stage], 0), curr_energy,
+                             sampler->changed_steps - changed_before});
     // Strict: a tie keeps the earlier labelling, and NaN never replaces.
     if (result.min_energy > curr_energy) {
       result.min_energy = curr_energy;
@@ -52,9 +67,11 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
     if (services.interruptRequested()) throw RunInterrupted{};
   }
 
-  if (schedule_length >= 1 && curr_energy > result.min_energy)
-    printTo(services, "minEnergy = %.4f currEnergy = %.4f\n", result.min_energy, curr_energy);
-  printTo(services, "energy found: %.4f\n", result.min_energy);
+  if (options.display) {
+    if (schedule_length >= 1 && curr_energy > result.min_energy)
+      printTo(services, "minEnergy = %.4f currEnergy = %.4f\n", result.min_energy, curr_energy);
+    printTo(services, "energy found: %.4f\n", result.min_energy);
+  }
 
   Labelling().swap(current);
   sampler.reset();

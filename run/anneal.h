@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/host_services.h"
 #include "common/random_source.h"
@@ -17,11 +18,31 @@
 
 namespace potts {
 
+// What the caller may choose of a run beyond its schedule.
+struct AnnealOptions {
+  // The chain's start, num_nodes labels each in its node's range; null for
+  // the random start. A given start takes no values from the source, and
+  // the run keeps it as its best until a stage ends strictly below its
+  // energy.
+  const Labelling* start = nullptr;
+  // Whether the result lines are printed.
+  bool display = true;
+};
+
+// One stage as it ran.
+struct StageRecord {
+  double temp;            // the model's temperature during the stage
+  std::int32_t steps;     // steps taken: the count given, 0 for one below 0
+  double energy;          // the energy of the chain at the stage's end
+  std::uint64_t changed;  // steps that changed a label
+};
+
 struct AnnealResult {
   Labelling best;     // num_nodes 0-based labels
-  // The energy of best; the largest finite double when no stage lowered it
-  // (best is then the random start).
+  // The energy of best: the given start's, else the largest finite double
+  // until a stage lowers it (best is then the random start).
   double min_energy;
+  std::vector<StageRecord> stages;  // one per stage, in order
 };
 
 // Steps between two questions to the host whether the user has interrupted:
@@ -43,6 +64,7 @@ constexpr std::int32_t kStepsBetweenInterruptChecks = 1 << 16;
 // every step taken; a call that is not interrupted takes the same values and
 // gives the same result as one that is never asked.
 AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_time,
-                    std::int32_t schedule_length, RandomSource& source, HostServices& services);
+                    std::int32_t schedule_length, RandomSource& source, HostServices& services,
+                    const AnnealOptions& options = {});
 
 }  // namespace potts

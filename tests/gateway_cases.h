@@ -85,6 +85,8 @@ struct ArgumentCase {
   int nlhs;
   int nrhs = 5;                       // fewer: the first ones; more: scalars appended
   std::vector<std::string> warnings = {};  // shown before the error
+  // Inputs after the five (nrhs is then ignored).
+  std::function<std::vector<Array>()> options = {};
 };
 
 // The inputs of a case's call, owned by the caller.
@@ -94,6 +96,10 @@ inline std::vector<Array> callInputs(const ArgumentCase& c) {
   std::vector<Array> inputs = cells(std::move(args.adjMat), std::move(args.lambda),
                                     std::move(args.local), std::move(args.temp),
                                     std::move(args.burning_time));
+  if (c.options) {
+    for (Array& option : c.options()) inputs.push_back(std::move(option));
+    return inputs;
+  }
   if (c.nrhs < 5) inputs.resize(static_cast<std::size_t>(c.nrhs));
   while (inputs.size() < static_cast<std::size_t>(c.nrhs)) inputs.push_back(testhost::scalar(1));
   return inputs;
@@ -106,7 +112,7 @@ inline std::vector<ArgumentCase> argumentCases() {
       {"six inputs, three outputs", [](Args&) {}, kWrongInputCount, 3, 6},
       {"no inputs", [](Args&) {}, kWrongInputCount, 0, 0},
 
-      {"three outputs", [](Args&) {}, kTooManyOutputs, 3},
+      {"four outputs", [](Args&) {}, kTooManyOutputs, 4},
 
       // adjMat, the whole and cell by cell.
       {"adjMat a column of cells",
@@ -192,7 +198,7 @@ inline std::vector<ArgumentCase> argumentCases() {
 
       // Which argument wins when two are wrong: the one read first.
       {"too many outputs before a bad adjMat",
-       [](Args& a) { a.adjMat = rowVector({1}); }, kTooManyOutputs, 3},
+       [](Args& a) { a.adjMat = rowVector({1}); }, kTooManyOutputs, 4},
       {"bad adjMat before everything",
        [](Args& a) {
          a.adjMat = rowVector({1});
@@ -355,6 +361,131 @@ inline std::vector<ArgumentCase> argumentCases() {
          a.lambda = rowCell({});
          a.temp = columnVector({2, 1});
        }, kTempMessage, 1, 5, {kLambdaWarning}},
+  };
+}
+
+// Inputs after the five, in one expression.
+template <class... A>
+std::function<std::vector<Array>()> after(A... make) {
+  return [=] { return cells(make()...); };
+}
+inline auto text(std::string s) { return [s] { return testhost::chars(s); }; }
+inline auto number(double value) { return [value] { return testhost::scalar(value); }; }
+inline auto row(std::vector<double> values) { return [values] { return rowVector(values); }; }
+inline auto column(std::vector<double> values) { return [values] { return columnVector(values); }; }
+inline auto array(std::function<Array()> make) { return make; }
+
+const std::string kOptionNotText =
+    "must be an option name, a character vector: 'Seed', 'InitialLabels' or 'Display'";
+const std::string kStringNotRead =
+    "is a string or an object: give option names and values as character vectors, in single "
+    "quotes ('off', not \"off\")";
+const std::string kOptionList = ": the options are 'Seed', 'InitialLabels' and 'Display'";
+const std::string kBadSeed = "Seed must be a whole number in 0..4294967295, given as a real numeric scalar";
+const std::string kBadDisplay = "Display must be 'on' or 'off'";
+const std::string kInitialLabelsNotVector =
+    "InitialLabels must be a vector of 3 labels, one per node (a row or a column)";
+
+// Calls with options after the five arguments that must fail, and the
+// counts that decide whether the inputs after the five are options at all.
+inline std::vector<ArgumentCase> optionCases() {
+  const auto none = [](Args&) {};
+  const auto object = array([] { return testhost::object(); });
+  return {
+      // Options are a name and a value at least, the name a character
+      // vector (or a string, which is refused by name).
+      {"six inputs, the sixth an option name", none, kWrongInputCount, 1, 6, {}, after(text("Seed"))},
+      {"seven inputs, the sixth a number", none, kWrongInputCount, 1, 7, {}, after(number(1), text("Seed"))},
+      {"seven inputs, the sixth a char matrix", none, kWrongInputCount, 1, 7, {},
+       after(array([] { return testhost::withoutData(mxCHAR_CLASS, {2, 2}); }), number(1))},
+      {"seven inputs, the sixth a cell", none, kWrongInputCount, 1, 7, {},
+       after(array([] { return rowCell(cells(testhost::chars("Seed"))); }), number(1))},
+      {"the sixth a string", none, "argument 6 " + kStringNotRead, 1, 7, {}, after(object, number(1))},
+      {"a later name not text", none, "argument 8 " + kOptionNotText, 1, 9, {},
+       after(text("Seed"), number(1), number(2), number(3))},
+      {"a later name a string", none, "argument 8 " + kStringNotRead, 1, 9, {},
+       after(text("Seed"), number(1), object, number(3))},
+      {"unknown option", none, "unknown option 'Sede'" + kOptionList, 1, 7, {}, after(text("Sede"), number(1))},
+      {"an empty name", none, "unknown option ''" + kOptionList, 1, 7, {}, after(text(""), number(1))},
+      {"a name that only begins like one", none, "unknown option 'SeedValue'" + kOptionList, 1, 7, {},
+       after(text("SeedValue"), number(1))},
+      {"a long name, cut short", none,
+       "unknown option '" + std::string(40, 'x') + "...'" + kOptionList, 1, 7, {},
+       after(text(std::string(500, 'x')), number(1))},
+      {"a name with a control character", none, "unknown option 'Se?d'" + kOptionList, 1, 7, {},
+       after(text("Se\nd"), number(1))},
+      {"a name given twice, in another case", none, "option 'Seed' is given more than once", 1, 9, {},
+       after(text("Seed"), number(1), text("sEED"), number(2))},
+      {"a name without a value", none, "option 'Display' has no value after it", 1, 8, {},
+       after(text("Seed"), number(1), text("display"))},
+      {"a repeated name without a value", none, "option 'Seed' is given more than once", 1, 8, {},
+       after(text("Seed"), number(1), text("Seed"))},
+
+      // Seed.
+      {"Seed negative", none, kBadSeed, 1, 7, {}, after(text("Seed"), number(-1))},
+      {"Seed a fraction", none, kBadSeed, 1, 7, {}, after(text("Seed"), number(1.5))},
+      {"Seed NaN", none, kBadSeed, 1, 7, {}, after(text("Seed"), number(kNaN))},
+      {"Seed Inf", none, kBadSeed, 1, 7, {}, after(text("Seed"), number(kInf))},
+      {"Seed 2^32", none, kBadSeed, 1, 7, {}, after(text("Seed"), number(4294967296.0))},
+      {"Seed two numbers", none, kBadSeed, 1, 7, {}, after(text("Seed"), row({1, 2}))},
+      {"Seed empty", none, kBadSeed, 1, 7, {}, after(text("Seed"), row({}))},
+      {"Seed text", none, kBadSeed, 1, 7, {}, after(text("Seed"), text("7"))},
+      {"Seed logical", none, kBadSeed, 1, 7, {},
+       after(text("Seed"), array([] { return testhost::logicals({1, 1}, {true}); }))},
+      {"Seed complex", none, kBadSeed, 1, 7, {},
+       after(text("Seed"), array([] { return testhost::complexDoubles({1, 1}, {1}); }))},
+      {"Seed sparse", none, kBadSeed, 1, 7, {},
+       after(text("Seed"), array([] { return testhost::sparseDoubles(1, 1, {1}); }))},
+      {"Seed an int8 below 0", none, kBadSeed, 1, 7, {},
+       after(text("Seed"), array([] { return testhost::numeric(mxINT8_CLASS, {1, 1}, {-3}); }))},
+
+      // Display.
+      {"Display misspelt", none, kBadDisplay, 1, 7, {}, after(text("Display"), text("of"))},
+      {"Display longer", none, kBadDisplay, 1, 7, {}, after(text("Display"), text("offf"))},
+      {"Display a number", none, kBadDisplay, 1, 7, {}, after(text("Display"), number(0))},
+      {"Display a string", none, "argument 7 " + kStringNotRead, 1, 7, {}, after(text("Display"), object)},
+
+      // InitialLabels: class, then shape, then values.
+      {"InitialLabels too short", none, kInitialLabelsNotVector, 1, 7, {},
+       after(text("InitialLabels"), row({1, 2}))},
+      {"InitialLabels too long", none, kInitialLabelsNotVector, 1, 7, {},
+       after(text("InitialLabels"), row({1, 2, 1, 1}))},
+      {"InitialLabels a matrix", none, kInitialLabelsNotVector, 1, 7, {},
+       after(text("InitialLabels"), array([] { return testhost::doubles({3, 3}, std::vector<double>(9, 1)); }))},
+      {"InitialLabels three-dimensional", none, kInitialLabelsNotVector, 1, 7, {},
+       after(text("InitialLabels"), array([] { return testhost::doubles({1, 1, 3}, {1, 1, 1}); }))},
+      {"InitialLabels a cell", none, notRealNumbers("InitialLabels"), 1, 7, {},
+       after(text("InitialLabels"), array([] { return rowCell(cells(rowVector({1}), rowVector({1}), rowVector({1}))); }))},
+      {"InitialLabels complex", none, notRealNumbers("InitialLabels"), 1, 7, {},
+       after(text("InitialLabels"), array([] { return testhost::complexDoubles({1, 3}, {1, 1, 1}); }))},
+      {"InitialLabels sparse, before its size", none, notRealNumbers("InitialLabels"), 1, 7, {},
+       after(text("InitialLabels"), array([] { return testhost::sparseDoubles(1, 1000000000, {1}); }))},
+      {"InitialLabels logical", none, notRealNumbers("InitialLabels"), 1, 7, {},
+       after(text("InitialLabels"), array([] { return testhost::logicals({1, 3}, {true, true, true}); }))},
+      {"InitialLabels NaN", none, "InitialLabels(2) must be a whole number, not NaN, Inf or a fraction", 1, 7, {},
+       after(text("InitialLabels"), row({1, kNaN, 1}))},
+      {"InitialLabels Inf", none, "InitialLabels(3) must be a whole number, not NaN, Inf or a fraction", 1, 7, {},
+       after(text("InitialLabels"), row({1, 1, kInf}))},
+      {"InitialLabels a fraction", none, "InitialLabels(1) must be a whole number, not NaN, Inf or a fraction", 1, 7, {},
+       after(text("InitialLabels"), column({1.5, 1, 1}))},
+      {"InitialLabels 0", none, "InitialLabels(2) must be a label in 1..2", 1, 7, {},
+       after(text("InitialLabels"), row({1, 0, 1}))},
+      {"InitialLabels past the node's values", none, "InitialLabels(3) must be a label in 1..2", 1, 7, {},
+       after(text("InitialLabels"), row({2, 2, 3}))},
+
+      // The five arguments are read first, then the options in turn.
+      {"a bad adjMat before an unknown option", [](Args& a) { a.adjMat = rowVector({1}); },
+       kAdjMatMessage, 1, 7, {}, after(text("Sede"), number(1))},
+      {"a bad burning_time before a bad seed", [](Args& a) { a.burning_time = rowVector({kNaN}); },
+       "burning_time(1) must be a step count in -2147483648..2147483647, not NaN", 1, 7, {},
+       after(text("Seed"), number(-1))},
+      {"the lambda warning, then a bad option", [](Args& a) { a.lambda = rowVector({1}); },
+       kBadDisplay, 1, 7, {kLambdaWarning}, after(text("Display"), text("no"))},
+      {"a good option before a bad one", none, "InitialLabels(1) must be a label in 1..2", 1, 9, {},
+       after(text("Display"), text("OFF"), text("InitialLabels"), row({5, 1, 1}))},
+      {"a bad option before an unknown one", none, kBadSeed, 1, 9, {},
+       after(text("Seed"), number(-1), text("Sede"), number(1))},
+      {"too many outputs before an option", none, kTooManyOutputs, 4, 7, {}, after(text("Sede"), number(1))},
   };
 }
 

@@ -135,6 +135,7 @@ void recordBlocksAtError(const char*) { blocks_at_error = live_blocks; }
 
 TEST(GatewayArguments, EveryFailureHasItsMessageAndReleasesEverything) {
   std::vector<ArgumentCase> table = argumentCases();
+  for (ArgumentCase& row : optionCases()) table.push_back(std::move(row));
 #if !defined(MX_COMPAT_32)
   for (ArgumentCase& row : largeDimensionCases()) table.push_back(std::move(row));
 #endif
@@ -710,11 +711,15 @@ struct HostEndingTheCall {
   bool isCell(Array) const { return true; }
   Array cell(Array, std::int32_t) const { return 0; }
   Numbers numbers(Array) const { return {}; }
+  bool isText(Array) const { return false; }
+  bool isObject(Array) const { return false; }
+  std::string text(Array, std::size_t) const { return {}; }
   int inputCount() const { return inputs; }
   Array input(int) const { return 0; }
   int outputCount() const { return 1; }
   void setBest(const potts::Labelling&) {}
   void setMinEnergy(double) {}
+  void setStages(const std::vector<potts::StageRecord>&) {}
 };
 
 TEST(GatewayFailures, AHostEndedCallWithoutItsExceptionEndsAsAnUnknownFailure) {

@@ -809,9 +809,11 @@ Run runChain(MRF& model, StepKind kind, std::int32_t steps, const Labelling& sta
     } else {
       for (std::int32_t t = 0; t < stretch; ++t) {
         const std::size_t first_value = source.kept.size();
+        const std::uint64_t changed_before = sampler.changed_steps;
         kind == StepKind::Reference ? sampler.referenceStep() : sampler.step();
         const std::int32_t node = nodeAt(first_value);
-        history.push_back({node, MetropolisTestPeer::labelOf(sampler, node)});
+        history.push_back({node, MetropolisTestPeer::labelOf(sampler, node),
+                           sampler.changed_steps != changed_before});
       }
     }
     s += stretch;
@@ -829,14 +831,26 @@ Run runChain(MRF& model, StepKind kind, std::int32_t steps, const Labelling& sta
 // The first step at which two histories differ, or their common length.
 std::size_t firstDifference(const std::vector<Move>& a, const std::vector<Move>& b) {
   std::size_t n = 0;
-  while (n < a.size() && n < b.size() && a[n].node == b[n].node && a[n].label == b[n].label) ++n;
+  while (n < a.size() && n < b.size() && a[n].node == b[n].node && a[n].label == b[n].label &&
+         a[n].changed == b[n].changed)
+    ++n;
   return n;
+}
+
+// Whether every move says it changed a label exactly when it did.
+bool changesAgreeWithLabels(const std::vector<Move>& history, Labelling labels) {
+  for (const Move& move : history) {
+    if (move.changed != (labels[move.node] != move.label)) return false;
+    labels[move.node] = move.label;
+  }
+  return true;
 }
 
 // Returns the pair-factor bytes of the burn-ins' sampler.
 std::size_t expectSameRuns(MRF& model, std::int32_t steps, const std::string& name, Labelling start = {}) {
   if (start.empty()) start.assign(static_cast<std::size_t>(model.num_nodes), 0);
   const Run reference = runChain(model, StepKind::Reference, steps, start);
+  EXPECT_TRUE(changesAgreeWithLabels(reference.history, start)) << name;
   std::size_t pair_factor_bytes = 0;
   for (const StepKind kind :
        {StepKind::BurnIns, StepKind::BurnInsWithoutPrefetch, StepKind::SingleSteps}) {
@@ -1018,6 +1032,31 @@ TEST(FastStep, MakesThePlainStepsMovesOnEveryFormOfRecordAndCell) {
     Labelling start(100, 7);
     const std::size_t bytes = expectSameRuns(m.model, 30000, "grid, a label outside its range", start);
     (void)bytes;
+  }
+}
+
+// burnIn() counts the steps that changed a label as the plain step does, on
+// label cells, on the array step (300 values) and on a model that is not a
+// PottsMRF.
+TEST(Metropolis, BurnInCountsTheStepsThatChangeALabel) {
+  TestModel cells(testing::gridNeighbours(40, 30), std::vector<std::int32_t>(1200, 3), 0.6);
+  TestModel arrays(testing::gridNeighbours(20, 20), std::vector<std::int32_t>(400, 300), 0.01);
+  TestModel inner(testing::gridNeighbours(10, 10), std::vector<std::int32_t>(100, 2), 0.5);
+  ForwardingMRF generic(inner.model);
+  for (MRF* model : {static_cast<MRF*>(&cells.model), static_cast<MRF*>(&arrays.model),
+                     static_cast<MRF*>(&generic)}) {
+    const Labelling start(static_cast<std::size_t>(model->num_nodes), 0);
+    LcgSource fast_source, plain_source;
+    Metropolis fast(model, start, fast_source);
+    Metropolis plain(model, start, plain_source);
+    for (const double temperature : {2.0, 0.7}) {
+      model->setTemperature(temperature);
+      fast.burning_time = 5000;
+      fast.burnIn();
+      for (int n = 0; n < 5000; ++n) plain.referenceStep();
+    }
+    EXPECT_GT(plain.changed_steps, 0u);
+    EXPECT_EQ(fast.changed_steps, plain.changed_steps);
   }
 }
 

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 bash tools/install_deps.sh \
   build-essential cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
   octave octave-dev clang libclang-rt-14-dev \
-  g++-mingw-w64-x86-64 mingw-w64-tools wine64 libmaxflow-dev python3 || exit 1
+  g++-mingw-w64-x86-64 mingw-w64-tools wine64 libmaxflow-dev python3 octave-parallel || exit 1
 
 jobs=$(nproc 2>/dev/null || echo 2)
 logs=$(mktemp -d)

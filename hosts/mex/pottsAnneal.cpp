@@ -1,7 +1,7 @@
 // pottsAnneal: the MATLAB/Octave function, as a MEX module.
 //
 //   best = pottsAnneal(adjMat, lambda, local, temp, burning_time)
-//   [best, min_energy] = pottsAnneal(...)
+//   [best, min_energy, stages] = pottsAnneal(..., Name, Value, ...)
 //
 // The gateway itself (checks, messages, conversions, the run) is written
 // once over a host-array adapter (gateway/gateway.h); this file is its
@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "common/random_source.h"
 #include "hosts/mex/mex_gateway.h"
@@ -75,6 +77,28 @@ class MexArrays {
     return {type, mxGetData(array)};
   }
 
+  bool isText(Array array) const { return array != nullptr && mxGetClassID(array) == mxCHAR_CLASS; }
+  // MATLAB's string scalars among them, which the MEX interface cannot read
+  // without calling back into MATLAB. MATLAB's opaque and object classes
+  // and the ids of its classdef types all follow the function handle's
+  // (Octave's mex.h names none of them); Octave gives its objects unknown.
+  bool isObject(Array array) const {
+    if (array == nullptr) return false;
+    const mxClassID id = mxGetClassID(array);
+    return id == mxUNKNOWN_CLASS || static_cast<int>(id) > static_cast<int>(mxFUNCTION_CLASS);
+  }
+  // Octave's characters are bytes; MATLAB's are UTF-16, of which only ASCII
+  // is shown as it is.
+  std::string text(Array array, std::size_t count) const {
+    const auto* chars = static_cast<const mxChar*>(mxGetData(array));
+    std::string text(count, '?');
+    for (std::size_t n = 0; n < count; ++n) {
+      const auto unit = static_cast<unsigned long>(chars[n]);
+      if (sizeof(mxChar) == 1 || unit < 0x80) text[n] = static_cast<char>(unit);
+    }
+    return text;
+  }
+
   int inputCount() const { return nrhs_; }
   Array input(int slot) const { return prhs_[slot]; }
   int outputCount() const { return nlhs_; }
@@ -89,6 +113,23 @@ class MexArrays {
   }
   void setMinEnergy(double energy) {
     plhs_[potts::gateway::kMinEnergyOutput] = mxCreateDoubleScalar(energy);
+  }
+  // A 1 x 1 struct of four 1 x S rows.
+  void setStages(const std::vector<potts::StageRecord>& stages) {
+    const char* names[] = {"temp", "steps", "energy", "changed"};
+    mxArray* record = mxCreateStructMatrix(1, 1, 4, names);
+    plhs_[potts::gateway::kStagesOutput] = record;
+    const mwSize dims[2] = {1, static_cast<mwSize>(stages.size())};
+    const auto row = [&](int field, auto value) {
+      mxArray* values = mxCreateNumericArray(2, dims, mxDOUBLE_CLASS, mxREAL);
+      double* entries = mxGetPr(values);
+      for (std::size_t j = 0; j < stages.size(); ++j) entries[j] = value(stages[j]);
+      mxSetFieldByNumber(record, 0, field, values);
+    };
+    row(0, [](const potts::StageRecord& s) { return s.temp; });
+    row(1, [](const potts::StageRecord& s) { return static_cast<double>(s.steps); });
+    row(2, [](const potts::StageRecord& s) { return s.energy; });
+    row(3, [](const potts::StageRecord& s) { return static_cast<double>(s.changed); });
   }
 
  private:

@@ -30,6 +30,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "common/host_services.h"
 #include "common/random_source.h"
@@ -146,6 +148,15 @@ class OctaveValues {
     });
   }
 
+  bool isText(Array value) const { return value->is_string(); }
+  bool isObject(Array value) const { return value->isobject() || value->is_classdef_object(); }
+  std::string text(Array value, std::size_t count) const {
+    return callHost([value, count] {
+      const charNDArray chars = value->char_array_value();
+      return std::string(chars.data(), count);
+    });
+  }
+
   int inputCount() const { return static_cast<int>(args_.length()); }
   Array input(int slot) const { return &args_(slot); }
   int outputCount() const { return nargout_; }
@@ -157,6 +168,21 @@ class OctaveValues {
     outputs_(potts::gateway::kBestOutput) = row;
   }
   void setMinEnergy(double energy) { outputs_(potts::gateway::kMinEnergyOutput) = energy; }
+  // A 1 x 1 struct of four 1 x S rows.
+  void setStages(const std::vector<potts::StageRecord>& stages) {
+    const auto row = [&](auto value) {
+      NDArray values(dim_vector(1, static_cast<octave_idx_type>(stages.size())));
+      double* entries = values.fortran_vec();
+      for (std::size_t j = 0; j < stages.size(); ++j) entries[j] = value(stages[j]);
+      return values;
+    };
+    octave_scalar_map record;
+    record.assign("temp", row([](const potts::StageRecord& s) { return s.temp; }));
+    record.assign("steps", row([](const potts::StageRecord& s) { return static_cast<double>(s.steps); }));
+    record.assign("energy", row([](const potts::StageRecord& s) { return s.energy; }));
+    record.assign("changed", row([](const potts::StageRecord& s) { return static_cast<double>(s.changed); }));
+    outputs_(potts::gateway::kStagesOutput) = record;
+  }
 
   octave_value_list& outputs() { return outputs_; }
 

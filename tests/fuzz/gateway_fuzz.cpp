@@ -29,7 +29,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // What a value is meant to be; each has its own palette of likely values.
 // SmallCount is for integer classes where a burn-in count may be read: they
 // saturate, so a huge value would become a long valid count.
-enum class Meaning { Neighbour, Potential, Weight, Temperature, BurnIn, SmallCount, Any };
+enum class Meaning { Neighbour, Potential, Weight, Temperature, BurnIn, SmallCount, Label, Seed, Any };
 
 // Values that probe the checks of every argument. No large valid burn-in
 // count is among them (nor among the values of integer classes, which
@@ -55,6 +55,8 @@ class Decoder {
       case Meaning::Temperature: return in_.ConsumeIntegralInRange<int>(-2, 80) / 16.0;
       case Meaning::BurnIn:
       case Meaning::SmallCount: return in_.ConsumeIntegralInRange<int>(-3, 40);
+      case Meaning::Label: return in_.ConsumeIntegralInRange<int>(0, 4);
+      case Meaning::Seed: return in_.ConsumeIntegralInRange<std::uint32_t>(0, 4294967295u);
       case Meaning::Any: break;
     }
     // Any: either a value of the palette or raw bits, which are not allowed
@@ -179,6 +181,43 @@ class Decoder {
 
   double trouble() { return in_.PickValueInArray(kTroubleValues); }
 
+ public:
+  // An option name: mostly one of the options, in some case, else
+  // something near one or not text at all.
+  Array optionName() {
+    static const char* const kNames[] = {"Seed", "seed", "InitialLabels", "INITIALLABELS", "Display",
+                                         "display", "Sede", "Seeds", "", "Display\n"};
+    switch (in_.ConsumeIntegralInRange<int>(0, 15)) {
+      case 0: return anyArray(0);
+      case 1: return testhost::object();
+      case 2: return testhost::chars(in_.ConsumeRandomLengthString(60));
+      default: return testhost::chars(in_.PickValueInArray(kNames));
+    }
+  }
+
+  // A value for the option named `name`, mostly of the form it takes.
+  Array optionValue(const Array& name) {
+    const mxArray* text = name.get();
+    const char first = mxGetClassID(text) == mxCHAR_CLASS && mxGetNumberOfElements(text) > 0
+                           ? static_cast<char>(*static_cast<const mxChar*>(mxGetData(text)))
+                           : '?';
+    if (in_.ConsumeIntegralInRange<int>(0, 7) == 0) return anyArray(0);
+    switch (first) {
+      case 'S':
+      case 's': return numbers(shapeNear({1, 1}), Meaning::Seed, 0);
+      case 'I':
+      case 'i': return in_.ConsumeBool() ? row(static_cast<std::size_t>(num_nodes), Meaning::Label, 0)
+                                         : column(static_cast<std::size_t>(num_nodes), Meaning::Label, 0);
+      case 'D':
+      case 'd': {
+        static const char* const kValues[] = {"on", "off", "OFF", "On", "of", "", "offf"};
+        return in_.ConsumeIntegralInRange<int>(0, 7) == 0 ? testhost::object()
+                                                          : testhost::chars(in_.PickValueInArray(kValues));
+      }
+      default: return anyArray(0);
+    }
+  }
+
   FuzzedDataProvider& in_;
 };
 
@@ -188,12 +227,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   Decoder decode(input);
   const int outputs = input.ConsumeIntegralInRange<int>(0, 15);
-  const int nlhs = outputs == 15 ? 3 : outputs % 3;
+  const int nlhs = outputs == 15 ? 4 : outputs % 4;
   const int nrhs = input.ConsumeIntegralInRange<int>(0, 31) == 0
                        ? input.ConsumeIntegralInRange<int>(0, 7)
                        : 5;
   decode.num_nodes = input.ConsumeIntegralInRange<int>(0, 8);
   const int stages = input.ConsumeIntegralInRange<int>(0, 4);
+  // Most calls with five inputs have no options; some one to three pairs,
+  // now and then a name without its value.
+  const int option_pairs = nrhs == 5 && input.ConsumeIntegralInRange<int>(0, 3) == 0
+                               ? input.ConsumeIntegralInRange<int>(1, 3)
+                               : 0;
 
   std::vector<int> degree(static_cast<std::size_t>(decode.num_nodes));
   for (int& d : degree) d = input.ConsumeIntegralInRange<int>(0, 3);
@@ -216,9 +260,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   args.push_back(decode.row(static_cast<std::size_t>(stages), Meaning::Temperature, 0));
   args.push_back(decode.row(static_cast<std::size_t>(stages), Meaning::BurnIn, 0));
   for (int extra = 5; extra < nrhs; ++extra) args.push_back(decode.anyArray(0));
+  for (int pair = 0; pair < option_pairs; ++pair) {
+    args.push_back(decode.optionName());
+    if (input.ConsumeIntegralInRange<int>(0, 15) != 0) args.push_back(decode.optionValue(args.back()));
+  }
 
   std::vector<const mxArray*> inputs;
-  for (int n = 0; n < nrhs; ++n) inputs.push_back(args[static_cast<std::size_t>(n)].get());
+  const std::size_t count = option_pairs > 0 ? args.size() : static_cast<std::size_t>(nrhs);
+  for (std::size_t n = 0; n < count; ++n) inputs.push_back(args[n].get());
 
   const testhost::CallResult result = testhost::call(mexFunction, nlhs, inputs);
   if (!result.failed()) {

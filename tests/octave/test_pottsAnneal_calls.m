@@ -166,10 +166,10 @@ for k = 1:rows(errors)
   expectMessage(errors{k, 1}, errors{k, 2}, sprintf('error case %d', k));
 end
 try
-  [x, y, z] = pottsAnneal(a, l, c, 1, 5);
-  expect(false, 'three outputs: no error');
+  [x, y, z, w] = pottsAnneal(a, l, c, 1, 5);
+  expect(false, 'four outputs: no error');
 catch err
-  expectEqual(err.message, 'pottsAnneal: Too many output arguments.', 'three outputs');
+  expectEqual(err.message, 'pottsAnneal: Too many output arguments.', 'four outputs');
 end
 
 % A non-cell lambda warns first, then a wrong temp ends the call.

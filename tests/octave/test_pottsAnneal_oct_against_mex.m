@@ -67,9 +67,16 @@ for q = 1:rows(places)
     cases(end + 1, :) = {sprintf('%s = %s', places{q, 1}, values{v, 1}), args, 1};
   end
 end
+% The options: a value where a name is read, and as each option's value.
+for v = 1:rows(values)
+  cases(end + 1, :) = {sprintf('option name = %s', values{v, 1}), [good, values(v, 2), {1}], 1};
+  for option = {'Seed', 'InitialLabels', 'Display'}
+    cases(end + 1, :) = {sprintf('%s = %s', option{1}, values{v, 1}), [good, option, values(v, 2)], 3};
+  end
+end
 % The counts.
 for nin = 0:7
-  for nout = 0:3
+  for nout = 0:4
     args = [good, good];
     cases(end + 1, :) = {sprintf('%d inputs, %d outputs', nin, nout), args(1:nin), nout};
   end

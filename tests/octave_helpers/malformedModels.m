@@ -1,8 +1,11 @@
-function [bad, good] = malformedModels()
+function [bad, good, infinite] = malformedModels()
 %MALFORMEDMODELS  Models that pottsAnneal rejects, and odd ones that it takes.
 %   bad: rows {adjMat, lambda, local, argument, fragments, description};
 %   a helper that takes a model must reject each with the identifier
-%   helper:argument and a message holding every text of fragments.
+%   helper:argument and a message holding every text of fragments (the
+%   helpers give pottsAnneal's own messages).
+%   infinite: rows of the same form whose weights are not finite, which
+%   pottsAnneal takes and the helpers that make schedules refuse.
 %   good: rows {adjMat, lambda, local, reference, description}: the
 %   reference is a plain model that pottsAnneal reads the same way.
 adj = {2, [1 3], 2};
@@ -10,44 +13,46 @@ lam = {0.5, [9 4], 4};
 loc = {[0.5; 0.25], [1; 0.5], [0.1; 1]};
 with = @(cells, i, value) subsasgn(cells, substruct('{}', {i}), value);
 bad = {
-  {},                   lam, loc, 'adjMat', {'adjMat', '1 x num_nodes', '0 x 0'},  'adjMat {}'
-  cell(3, 0),           lam, loc, 'adjMat', {'adjMat', '3 x 0'},          'adjMat cell(3, 0)'
-  adj.',                lam, loc, 'adjMat', {'adjMat', '3 x 1'},          'adjMat a column of cells'
-  reshape([adj adj], 1, 3, 2), lam, loc, 'adjMat', {'1 x 3 x 2'},          'adjMat 1 x 3 x 2'
-  [2 1 2],              lam, loc, 'adjMat', {'adjMat', 'double'},         'adjMat numeric'
-  with(adj, 2, [1; 3]), lam, loc, 'adjMat', {'adjMat{2}', 'row'},         'a neighbour column'
-  with(adj, 2, zeros(1, 2, 2)), lam, loc, 'adjMat', {'adjMat{2}', '1 x 2 x 2'}, 'an N-d neighbour list'
-  with(adj, 1, sparse(2)), lam, loc, 'adjMat', {'adjMat{1}', 'sparse'},   'a sparse neighbour list'
-  with(adj, 1, 2 + 1i), lam, loc, 'adjMat', {'adjMat{1}', 'complex'},     'a complex neighbour'
-  with(adj, 1, true),   lam, loc, 'adjMat', {'adjMat{1}', 'logical'},     'a logical neighbour'
-  with(adj, 1, 'b'),    lam, loc, 'adjMat', {'adjMat{1}', 'text'},        'a neighbour as text'
-  with(adj, 1, {2}),    lam, loc, 'adjMat', {'adjMat{1}', 'cell array'},  'a neighbour in a cell'
-  with(adj, 1, NaN),    lam, loc, 'adjMat', {'adjMat{1}(1) is NaN'},      'a NaN neighbour'
-  with(adj, 1, Inf),    lam, loc, 'adjMat', {'adjMat{1}(1) is Inf'},      'an infinite neighbour'
-  with(adj, 3, 4),      lam, loc, 'adjMat', {'adjMat{3}(1) is 4', '1 .. 3'}, 'neighbour 4 of 3'
-  with(adj, 2, [1 0.5]), lam, loc, 'adjMat', {'adjMat{2}(2) is 0.5'},     'neighbour 0.5, 0 once truncated'
-  with(adj, 1, int8(-1)), lam, loc, 'adjMat', {'adjMat{1}(1) is -1'},     'an int8 neighbour -1'
-  adj, lam, [loc; loc],                 'local', {'local', '1 x 3', '2 x 3'}, 'local 2 x 3'
-  adj, lam, loc(1:2),                   'local', {'local', '1 x 3', '1 x 2'}, 'local one cell short'
-  adj, lam, [loc{:}],                   'local', {'local', 'double'},      'local a matrix'
-  adj, lam, with(loc, 2, [1 0.5]),      'local', {'local{2}', 'column'},   'potentials as a row'
-  adj, lam, with(loc, 2, zeros(0, 1)),  'local', {'local{2}', 'empty'},    'no potentials'
-  adj, lam, with(loc, 2, sparse([1; 0.5])), 'local', {'local{2}', 'sparse'}, 'sparse potentials'
-  adj, lam, with(loc, 2, [1; 0.5i]),    'local', {'local{2}', 'complex'},  'complex potentials'
-  adj, lam, with(loc, 2, [true; false]), 'local', {'local{2}', 'logical'}, 'logical potentials'
-  adj, lam, with(loc, 2, [1; -0.5]),    'local', {'local{2}(2) is -0.5', '>= 0'}, 'a negative potential'
-  adj, lam, with(loc, 3, [NaN; 1]),     'local', {'local{3}(1) is NaN'},   'a NaN potential'
-  adj, lam, with(loc, 1, int8([1; -2])), 'local', {'local{1}(2) is -2'},   'a negative int8 potential'
-  adj, with(lam, 2, 9),                 loc, 'lambda', {'lambda{2}', '1 x 2'}, 'a weight too few'
-  adj, with(lam, 2, [9; 4]),            loc, 'lambda', {'lambda{2}', '2 x 1'}, 'weights as a column'
-  adj, with(lam, 2, sparse([9 4])),     loc, 'lambda', {'lambda{2}', 'sparse'}, 'sparse weights'
-  adj, with(lam, 2, [9 4i]),            loc, 'lambda', {'lambda{2}', 'complex'}, 'complex weights'
-  adj, with(lam, 2, [true false]),      loc, 'lambda', {'lambda{2}', 'logical'}, 'logical weights'
-  adj, with(lam, 2, [9 NaN]),           loc, 'lambda', {'lambda{2}(2) is NaN', 'finite'}, 'a NaN weight'
+  {},                   lam, loc, 'adjMat', {'adjMat must be 1x(num_nodes) cell array'},  'adjMat {}'
+  cell(3, 0),           lam, loc, 'adjMat', {'adjMat must be 1x(num_nodes) cell array'},          'adjMat cell(3, 0)'
+  adj.',                lam, loc, 'adjMat', {'adjMat must be 1x(num_nodes) cell array'},          'adjMat a column of cells'
+  reshape([adj adj], 1, 3, 2), lam, loc, 'adjMat', {'adjMat must be 1x(num_nodes) cell array'},          'adjMat 1 x 3 x 2'
+  [2 1 2],              lam, loc, 'adjMat', {'adjMat must be 1x(num_nodes) cell array'},         'adjMat numeric'
+  with(adj, 2, [1; 3]), lam, loc, 'adjMat', {'in adjMat must be a row vector'},         'a neighbour column'
+  with(adj, 2, zeros(1, 2, 2)), lam, loc, 'adjMat', {'in adjMat must be a row vector'}, 'an N-d neighbour list'
+  with(adj, 1, sparse(2)), lam, loc, 'adjMat', {'adjMat{1}', 'real, full numeric'},   'a sparse neighbour list'
+  with(adj, 1, 2 + 1i), lam, loc, 'adjMat', {'adjMat{1}', 'real, full numeric'},     'a complex neighbour'
+  with(adj, 1, true),   lam, loc, 'adjMat', {'adjMat{1}', 'real, full numeric'},     'a logical neighbour'
+  with(adj, 1, 'b'),    lam, loc, 'adjMat', {'adjMat{1}', 'real, full numeric'},        'a neighbour as text'
+  with(adj, 1, {2}),    lam, loc, 'adjMat', {'adjMat{1}', 'real, full numeric'},  'a neighbour in a cell'
+  with(adj, 1, NaN),    lam, loc, 'adjMat', {'adjMat{1}(1)', 'node number in 1..3'},      'a NaN neighbour'
+  with(adj, 1, Inf),    lam, loc, 'adjMat', {'adjMat{1}(1)', 'node number in 1..3'},      'an infinite neighbour'
+  with(adj, 3, 4),      lam, loc, 'adjMat', {'adjMat{3}(1)', '1..3'}, 'neighbour 4 of 3'
+  with(adj, 2, [1 0.5]), lam, loc, 'adjMat', {'adjMat{2}(2)', '1..3'},     'neighbour 0.5, 0 once truncated'
+  with(adj, 1, int8(-1)), lam, loc, 'adjMat', {'adjMat{1}(1)', '1..3'},     'an int8 neighbour -1'
+  adj, lam, [loc; loc],                 'local', {'local must be a cell array in size 1x(num_nodes)'}, 'local 2 x 3'
+  adj, lam, loc(1:2),                   'local', {'local must be a cell array in size 1x(num_nodes)'}, 'local one cell short'
+  adj, lam, [loc{:}],                   'local', {'local must be a cell array in size 1x(num_nodes)'},      'local a matrix'
+  adj, lam, with(loc, 2, [1 0.5]),      'local', {'in the local cell-array must be a column vector'},   'potentials as a row'
+  adj, lam, with(loc, 2, zeros(0, 1)),  'local', {'local{2} must hold at least one potential'},    'no potentials'
+  adj, lam, with(loc, 2, sparse([1; 0.5])), 'local', {'local{2}', 'real, full numeric'}, 'sparse potentials'
+  adj, lam, with(loc, 2, [1; 0.5i]),    'local', {'local{2}', 'real, full numeric'},  'complex potentials'
+  adj, lam, with(loc, 2, [true; false]), 'local', {'local{2}', 'real, full numeric'}, 'logical potentials'
+  adj, lam, with(loc, 2, [1; -0.5]),    'local', {'local{2}(2)', '>= 0'}, 'a negative potential'
+  adj, lam, with(loc, 3, [NaN; 1]),     'local', {'local{3}(1)', 'NaN'},   'a NaN potential'
+  adj, lam, with(loc, 1, int8([1; -2])), 'local', {'local{1}(2)', '>= 0'},   'a negative int8 potential'
+  adj, with(lam, 2, 9),                 loc, 'lambda', {'in lambda must be a row vector: 1x(num_neighbours(i))'}, 'a weight too few'
+  adj, with(lam, 2, [9; 4]),            loc, 'lambda', {'in lambda must be a row vector: 1x(num_neighbours(i))'}, 'weights as a column'
+  adj, with(lam, 2, sparse([9 4])),     loc, 'lambda', {'lambda{2}', 'real, full numeric'}, 'sparse weights'
+  adj, with(lam, 2, [9 4i]),            loc, 'lambda', {'lambda{2}', 'real, full numeric'}, 'complex weights'
+  adj, with(lam, 2, [true false]),      loc, 'lambda', {'lambda{2}', 'real, full numeric'}, 'logical weights'
+  adj, with(lam, 2, [9 NaN]),           loc, 'lambda', {'lambda{2}(2)', 'NaN'}, 'a NaN weight'
+  {zeros(1, 0)}, {[]},                  {[0.2; 0.8]}, 'lambda', {'in lambda must be a row vector'}, '[] for a node without neighbours'
+  cell(1, 0), cell(1, 0), {},           'local', {'local must be a cell array in size 1x(num_nodes)'}, 'no nodes, local {}'
+};
+infinite = {
   adj, with(lam, 3, -Inf),              loc, 'lambda', {'lambda{3}(1) is -Inf', 'finite'}, 'a weight -Inf'
   adj, with(lam, 1, Inf),               loc, 'lambda', {'lambda{1}(1) is Inf', 'finite'}, 'an infinite weight'
-  {zeros(1, 0)}, {[]},                  {[0.2; 0.8]}, 'lambda', {'lambda{1}', '1 x 0', '0 x 0'}, '[] for a node without neighbours'
-  cell(1, 0), cell(1, 0), {},           'local', {'local', '1 x 0', '0 x 0'}, 'no nodes, local {}'
 };
 ints = cellfun(@int32, adj, 'UniformOutput', false);
 good = {

@@ -86,9 +86,11 @@ for trial = 1:40
          'random graph %d: energy %.15g, loop %.15g', trial, energy, expected);
   [energy, localTerm, pairTerm] = pottsEnergy(adjMat, lambda, local, labels);
   [expectLocal, expectPair] = termsByLoop(adjMat, lambda, local, labels);
-  expect(localTerm == expectLocal && pairTerm == expectPair && ...
-         energy == expectLocal + expectPair, ...
+  expect(localTerm == expectLocal && pairTerm == expectPair, ...
          'random graph %d: the terms differ from the loop''s in their last bits', trial);
+  % The energy is pottsAnneal's, which adds the terms node by node.
+  [~, ~, stages] = pottsAnneal(adjMat, lambda, local, 1, 0, 'InitialLabels', labels, 'Display', 'off');
+  expect(energy == stages.energy, 'random graph %d: not pottsAnneal''s energy bit for bit', trial);
 end
 
 % A grid built by the helpers, at the size of a real image.
@@ -149,14 +151,15 @@ end
 % Every malformed model is an error that names the argument, and every odd
 % model that pottsAnneal takes has the energy of the plain one it stands for.
 checkModelCases('pottsEnergy', @(adjMat, lambda, local) ...
-                pottsEnergy(adjMat, lambda, local, 1 + mod(1:numel(adjMat), 2)));
+                pottsEnergy(adjMat, lambda, local, 1 + mod(1:numel(adjMat), 2)), false);
 badCalls = {
-  @() pottsEnergy(adjMat, lambda, local, [1 2i 1]),         'pottsEnergy:labels',  'complex labels',  {'labels', 'complex'}
-  @() pottsEnergy(adjMat, lambda, local, [true true true]), 'pottsEnergy:labels',  'logical labels',  {'labels', 'logical'}
-  @() pottsEnergy(adjMat, lambda, local, {1, 1, 1}),        'pottsEnergy:labels',  'labels in cells', {'labels', 'cell array'}
-  @() pottsEnergy(adjMat, lambda, local, [1 NaN 1]),        'pottsEnergy:labels',  'a NaN label',     {'labels(2) is NaN', '1 .. 2'}
-  @() pottsEnergy(adjMat, lambda, local, [1 1 Inf]),        'pottsEnergy:labels',  'an infinite label', {'labels(3) is Inf'}
-  @() pottsEnergy(adjMat, lambda, local, [1 1 1 1]),        'pottsEnergy:labels',  'four labels for three nodes', {'(3), not 4'}
+  @() pottsEnergy(adjMat, lambda, local, [1 2i 1]),         'pottsEnergy:labels',  'complex labels',  {'labels', 'real, full numeric'}
+  @() pottsEnergy(adjMat, lambda, local, [true true true]), 'pottsEnergy:labels',  'logical labels',  {'labels', 'real, full numeric'}
+  @() pottsEnergy(adjMat, lambda, local, {1, 1, 1}),        'pottsEnergy:labels',  'labels in cells', {'labels', 'real, full numeric'}
+  @() pottsEnergy(adjMat, lambda, local, [1 NaN 1]),        'pottsEnergy:labels',  'a NaN label',     {'labels(2)', 'NaN'}
+  @() pottsEnergy(adjMat, lambda, local, [1 1 Inf]),        'pottsEnergy:labels',  'an infinite label', {'labels(3)', 'Inf'}
+  @() pottsEnergy(adjMat, lambda, local, [1 3 1]),          'pottsEnergy:labels',  'label 3 of 2',    {'labels(2)', '1..2'}
+  @() pottsEnergy(adjMat, lambda, local, [1 1 1 1]),        'pottsEnergy:labels',  'four labels for three nodes', {'vector of 3 labels'}
   @() pottsEnergy(adjMat, lambda, local, [1 1 1], 2),       'pottsEnergy:nargin',  'five arguments',  {'four arguments'}
   @() outputsOf(@pottsEnergy, 4, adjMat, lambda, local, [1 1 1]), 'pottsEnergy:nargout', 'four outputs', {'at most 3'}
 };

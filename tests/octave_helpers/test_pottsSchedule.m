@@ -318,13 +318,16 @@ end
 
 % Every malformed model is an error that names the argument, and every odd
 % model that pottsAnneal takes has the schedule of the plain one it stands for.
-checkModelCases('pottsSchedule', @(adjMat, lambda, local) pottsSchedule(adjMat, lambda, local, 20));
+checkModelCases('pottsSchedule', @(adjMat, lambda, local) pottsSchedule(adjMat, lambda, local, 20), true);
 % A bad value in a node that the statistics do not sample is found too.
 [bigAdj, bigLambda] = pottsGrid([200 201], 4, 1.5);
 bigLocal = pottsGaussianLocal(bigImg, [0 0.5 1], 0.3);
 bigLambda{2} = [1.5 NaN 1.5];
 expectError(@() pottsSchedule(bigAdj, bigLambda, bigLocal, 10), 'pottsSchedule:lambda', ...
-            'a NaN weight at a node that is not sampled', {'lambda{2}(2) is NaN'});
+            'a NaN weight at a node that is not sampled', {'lambda{2}(2)', 'NaN'});
+bigLambda{2} = [1.5 -Inf 1.5];
+expectError(@() pottsSchedule(bigAdj, bigLambda, bigLocal, 10), 'pottsSchedule:lambda', ...
+            'an infinite weight at a node that is not sampled', {'lambda{2}(2) is -Inf', 'finite'});
 badCalls = {
   @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', 1e4 + 1), 'pottsSchedule:Stages', 'Stages above 10^4', {'1 .. 10000'}
   @() pottsSchedule(adjMat, lambda, local, 1, 'Stages', 1e7),     'pottsSchedule:Stages', 'Stages 1e7',        {'Stages is 1e+07', '1 .. 10000'}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/testhost/testhost.h"
@@ -18,8 +19,11 @@ struct mxArray_tag {
   // nonzeros), so that reading past them is caught by the sanitizers.
   std::unique_ptr<unsigned char[]> data;
   std::unique_ptr<unsigned char[]> imag_data;
-  // Cell arrays: one entry per element, null for an unset cell.
+  // Cell arrays: one entry per element, null for an unset cell. Struct
+  // arrays: one per element and field, the fields of an element together;
+  // null for an unset field.
   std::vector<testhost::Array> elements;
+  std::vector<std::string> field_names;
 };
 
 namespace testhost {

@@ -1,5 +1,6 @@
 // The stand-in's arrays: the mx functions of hosts/mex/include/mex.h and the
 // builders of testhost.h.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -204,7 +205,17 @@ Array chars(const std::string& text) {
 
 Array structs(const Dims& dims) { return newArray(mxSTRUCT_CLASS, dims); }
 
+Array object() { return newArray(mxOBJECT_CLASS, {1, 1}); }
+
 Array functionHandle() { return newArray(mxFUNCTION_CLASS, {1, 1}); }
+
+const mxArray* field(const mxArray* array, const char* name, std::size_t index) {
+  const mxArray_tag& structs = checked(array, "field of a null array");
+  const auto& names = structs.field_names;
+  for (std::size_t f = 0; f < names.size(); ++f)
+    if (names[f] == name) return structs.elements.at(index * names.size() + f).get();
+  return nullptr;
+}
 
 Array withoutData(mxClassID class_id, const Dims& dims) { return newArray(class_id, dims); }
 
@@ -274,4 +285,30 @@ mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID class_i
 
 mxArray* mxCreateDoubleScalar(double value) {
   return testhost::keepForCall(testhost::scalar(value));
+}
+
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fieldnames) {
+  if (nfields < 0 || (nfields > 0 && fieldnames == nullptr))
+    testhost::misuse("mxCreateStructMatrix without its field names");
+  testhost::Array array = testhost::structs({m, n});
+  for (int f = 0; f < nfields; ++f) array->field_names.emplace_back(fieldnames[f]);
+  array->elements.resize(testhost::elementCount(array->dims) * static_cast<std::size_t>(nfields));
+  return testhost::keepForCall(std::move(array));
+}
+
+// The value leaves the call's arena: it belongs to the struct now.
+void mxSetFieldByNumber(mxArray* array, mwIndex index, int fieldnumber, mxArray* value) {
+  if (array == nullptr || array->class_id != mxSTRUCT_CLASS)
+    testhost::misuse("mxSetFieldByNumber of an array that is not a struct");
+  const std::size_t fields = array->field_names.size();
+  if (fieldnumber < 0 || static_cast<std::size_t>(fieldnumber) >= fields ||
+      static_cast<std::size_t>(index) >= testhost::elementCount(array->dims))
+    testhost::misuse("mxSetFieldByNumber past the struct's elements or fields");
+  auto& arena = testhost::arena;
+  const auto found = std::find_if(arena.begin(), arena.end(),
+                                  [value](const testhost::Array& a) { return a.get() == value; });
+  if (found == arena.end()) testhost::misuse("mxSetFieldByNumber of an array the call did not create");
+  testhost::Array& slot = array->elements[static_cast<std::size_t>(index) * fields + static_cast<std::size_t>(fieldnumber)];
+  slot = std::move(*found);
+  arena.erase(found);
 }

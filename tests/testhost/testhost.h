@@ -73,10 +73,15 @@ Array sparseDoubles(mwSize rows, mwSize cols, const std::vector<double>& nonzero
 Array logicals(const Dims& dims, const std::vector<bool>& values);
 Array chars(const std::string& text);  // 1 x n, two bytes per character
 Array structs(const Dims& dims);       // no fields, no data
+Array object();                        // 1 x 1 class object (a MATLAB string, say), no data
 Array functionHandle();                // 1 x 1, no data
 // An array of the given class and dimensions with no data at all, for sizes
 // that no test can allocate; reading its data is a fault.
 Array withoutData(mxClassID class_id, const Dims& dims);
+
+// Field `name` of element `index` of a struct array; null when the array has
+// no such field or the field is unset.
+const mxArray* field(const mxArray* array, const char* name, std::size_t index = 0);
 
 // ---- Calling a gateway.
 

@@ -209,6 +209,8 @@ std::vector<Case> intakeCases() {
   std::vector<Case> table;
   for (const gateway_cases::ArgumentCase& c : gateway_cases::argumentCases())
     table.push_back({c.name, c.nlhs, gateway_cases::callInputs(c), c.message});
+  for (const gateway_cases::ArgumentCase& c : gateway_cases::optionCases())
+    table.push_back({c.name, c.nlhs, gateway_cases::callInputs(c), c.message});
 
   const Model path = threeNodePath();
   const std::vector<double> temp = {2.0, 1.0};
@@ -274,6 +276,30 @@ std::vector<Case> runCases() {
       inputs(grid(10, 3, 0.5), {4, 2, 1, 0.5, 0.25, 0.1, 0.05, 0.02}, {2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000}));
   add("grid 40x40, 4 labels", 2,
       inputs(grid(40, 4, 0.75), {3, 1.5, 0.75, 0.3, 0.1, 0.03}, {40000, 40000, 40000, 40000, 40000, 40000}));
+
+  // The options, and the stage record; a seeded call leaves the module's
+  // generator (the C run-time's, on Windows) where it was.
+  const auto withOptions = [](std::vector<Array> args, std::vector<Array> options) {
+    for (Array& option : options) args.push_back(std::move(option));
+    return args;
+  };
+  using testhost::chars;
+  using testhost::scalar;
+  add("seeded, with the stage record", 3,
+      withOptions(inputs(grid(10, 3, 0.5), {4, 1, 0.25, 0.001}, {3000, 3000, 3000, 3000}),
+                  cells(chars("Seed"), scalar(12345))));
+  add("unseeded after a seeded call", 3, inputs(grid(10, 3, 0.5), {4, 1, 0.25}, {3000, 3000, 3000}));
+  add("seed 4294967295, silent", 3,
+      withOptions(inputs(path, {2.0, 1.0}, {10, 10}),
+                  cells(chars("seed"), testhost::numeric(mxUINT32_CLASS, {1, 1}, {4294967295.0}),
+                        chars("Display"), chars("off"))));
+  add("a warm start", 3,
+      withOptions(inputs(grid(40, 4, 0.75), {0.5, 0.2}, {20000, 20000}),
+                  cells(chars("InitialLabels"), testhost::rowVector(std::vector<double>(1600, 2.0)))));
+  add("a warm start and an empty schedule", 3,
+      withOptions(inputs(path, {}, {}), cells(chars("InitialLabels"), testhost::columnVector({2, 1, 2}))));
+  add("a 200x200 grid (two values a node draw), seeded", 3,
+      withOptions(inputs(grid(200, 2, 0.6), {1.0, 0.4}, {100000, 100000}), cells(chars("Seed"), scalar(3))));
   return table;
 }
 
@@ -294,7 +320,13 @@ std::vector<Case> randomCases() {
       burn.push_back(random.below(1500));
       t = std::min<std::int32_t>(t + 1 + random.below(2), 9);
     }
-    table.push_back({"random " + std::to_string(n + 1), random.below(3), inputs(model, temp, burn), {}});
+    std::vector<Array> args = inputs(model, temp, burn);
+    // One call in four seeded; the unseeded ones continue the module's sequence.
+    if (random.below(4) == 0) {
+      args.push_back(testhost::chars("Seed"));
+      args.push_back(testhost::scalar(random.below(1000000)));
+    }
+    table.push_back({"random " + std::to_string(n + 1), random.below(4), std::move(args), {}});
   }
   return table;
 }
@@ -344,11 +376,28 @@ std::string figure(double value) {
 }
 
 const char* className(mxClassID class_id) {
-  return class_id == mxDOUBLE_CLASS ? "double" : class_id == mxCELL_CLASS ? "cell" : "other";
+  switch (class_id) {
+    case mxDOUBLE_CLASS: return "double";
+    case mxCELL_CLASS: return "cell";
+    case mxSTRUCT_CLASS: return "struct";
+    default: return "other";
+  }
+}
+
+void recordOutput(std::ostream& out, const std::string& slot, const mxArray* array);
+
+// The stage record's fields, each on a line of its own.
+void recordFields(std::ostream& out, const std::string& slot, const mxArray* array) {
+  for (const char* name : {"temp", "steps", "energy", "changed"})
+    recordOutput(out, slot + "." + name, testhost::field(array, name));
 }
 
 void recordOutput(std::ostream& out, std::size_t slot, const mxArray* array) {
-  out << "output " << slot + 1;
+  recordOutput(out, std::to_string(slot + 1), array);
+}
+
+void recordOutput(std::ostream& out, const std::string& slot, const mxArray* array) {
+  out << "output " << slot;
   if (array == nullptr) {
     out << " unset\n";
     return;
@@ -367,6 +416,7 @@ void recordOutput(std::ostream& out, std::size_t slot, const mxArray* array) {
     for (std::size_t n = 0; n < count; ++n) out << ' ' << figure(values[n]);
   }
   out << '\n';
+  if (mxGetClassID(array) == mxSTRUCT_CLASS) recordFields(out, slot, array);
 }
 
 const char* eventName(testhost::Event::Kind kind) {

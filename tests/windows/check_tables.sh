@@ -25,6 +25,7 @@ libmex.dll mexPrintf
 libmex.dll mexWarnMsgTxt
 libmx.dll mxCreateDoubleScalar
 libmx.dll mxCreateNumericArray_700
+libmx.dll mxCreateStructMatrix_700
 libmx.dll mxGetCell_700
 libmx.dll mxGetClassID
 libmx.dll mxGetData
@@ -35,6 +36,7 @@ libmx.dll mxIsCell
 libmx.dll mxIsComplex
 libmx.dll mxIsNumeric
 libmx.dll mxIsSparse
+libmx.dll mxSetFieldByNumber_700
 libut.dll utIsInterruptPending"
 system_dlls="kernel32.dll msvcrt.dll api-ms-win-crt-math-l1-1-0.dll api-ms-win-crt-utility-l1-1-0.dll"
 

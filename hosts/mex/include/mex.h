@@ -32,6 +32,8 @@ typedef int mwIndex;
 #define mxGetDimensions mxGetDimensions_700
 #define mxGetCell mxGetCell_700
 #define mxCreateNumericArray mxCreateNumericArray_700
+#define mxCreateStructMatrix mxCreateStructMatrix_700
+#define mxSetFieldByNumber mxSetFieldByNumber_700
 #else
 typedef size_t mwSize;
 typedef size_t mwIndex;
@@ -62,6 +64,9 @@ typedef enum {
 } mxClassID;
 
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+/* A character of a char array: UTF-16, as MATLAB stores it. */
+typedef unsigned short mxChar;
 
 #if defined(_WIN32) && defined(POTTS_MX_HOST_EXPORTS)
 #define POTTS_MX_API __declspec(dllexport)
@@ -95,7 +100,8 @@ POTTS_MX_API bool mxIsSparse(const mxArray* array);
 POTTS_MX_API bool mxIsComplex(const mxArray* array);
 
 /* Contents: the array held in a cell (0-based, column order), the real data
- * of a numeric array (as doubles, or untyped for any class). */
+ * of a numeric array (as doubles, or untyped for any class; for a char array
+ * its mxChar characters). */
 POTTS_MX_API mxArray* mxGetCell(const mxArray* array, mwIndex index);
 POTTS_MX_API double* mxGetPr(const mxArray* array);
 POTTS_MX_API void* mxGetData(const mxArray* array);
@@ -104,6 +110,10 @@ POTTS_MX_API void* mxGetData(const mxArray* array);
 POTTS_MX_API mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID class_id,
                                            mxComplexity complexity);
 POTTS_MX_API mxArray* mxCreateDoubleScalar(double value);
+/* An m x n struct array with the named fields, every field unset; a new
+ * array stored in a field belongs to the struct from then on. */
+POTTS_MX_API mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fieldnames);
+POTTS_MX_API void mxSetFieldByNumber(mxArray* array, mwIndex index, int fieldnumber, mxArray* value);
 
 /* Services. mexErrMsgTxt and mexErrMsgIdAndTxt show the message as an error
  * and never return to their caller; the latter gives the error an
