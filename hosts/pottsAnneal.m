@@ -192,7 +192,7 @@ function varargout = pottsAnneal(varargin)
 %   See also pottsGrid, pottsGraph, pottsGaussianLocal, pottsEnergy,
 %   pottsSchedule.
 %
-%   pottsAnneal 0.2.0
+%   pottsAnneal 0.3.0
 
 % This file carries the help text. Beside the compiled module (in the same
 % folder) the module takes precedence and this body never runs; it runs

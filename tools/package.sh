@@ -107,7 +107,10 @@ make_win64_folder() {
   mkdir -p "$stage"
   cp build-windows/mingw/pottsAnneal.mexw64 "$help_file" "$stage/"
   stage_functions "$stage"
+  # The README's pages and picture beside it, so that its links resolve.
   cp README.md LICENSE "$stage/"
+  mkdir -p "$stage/doc"
+  cp doc/*.md doc/*.png "$stage/doc/"
 
   # MATLAB's folder help (help pottsanneal), from the H1 lines of the files
   # shipped, so that it lists every function as its own help describes it.

@@ -49,7 +49,7 @@ octave_run() {
 }
 
 # ---- The Windows folder.
-expected=$( (cd matlab && ls *.m private/*.m; printf '%s\n' Contents.m LICENSE README.md pottsAnneal.m \
+expected=$( (cd matlab && ls *.m private/*.m; (cd .. && ls doc/*.md doc/*.png); printf '%s\n' Contents.m LICENSE README.md pottsAnneal.m \
   pottsAnneal.mexw64 pottsAnnealDemo.m) | sed 's|^|pottsanneal/|' | LC_ALL=C sort)
 listed=$(unzip -Z1 "$zip_file" | grep -v '/$' | LC_ALL=C sort)
 if [ "$listed" != "$expected" ]; then

@@ -8,6 +8,7 @@ function expansion_tables(resultDir)
 %   annealing at the budget with the lowest mean energy.
 [~, ~, count] = expansion_set();
 annealRuns = [];
+fprintf('<!-- begin table: graph-cut-comparison -->\n');
 fprintf('| model | method | sweeps | time s | E | above alpha-expansion %% | gap to minimum %% | pixels right %% |\n');
 fprintf('|---|---|---:|---:|---:|---:|---:|---:|\n');
 for index = 1:count
@@ -71,9 +72,10 @@ fprintf(['\nalpha-expansion: from the per-node best labelling, every label offer
          'as are E and pixels right. equal time: the largest budget of the ladder %s ' ...
          '(%s for the demo''s model) whose call takes no longer than alpha-expansion; best budget: ' ...
          'the budget of that ladder with the lowest mean energy. gap to minimum: to toulbar2''s ' ...
-         'proven minimum where it has one. pixels right: against the clean scene.\n\n'], ...
+         'proven minimum where it has one. pixels right: against the clean scene.\n'], ...
         numel(expansion.seconds), strjoin(arrayfun(@num2str, unique(annealRuns), 'UniformOutput', false), ' or '), ...
         mat2str(expansion_ladder(2)), mat2str(expansion_ladder(1)));
+fprintf('<!-- end table: graph-cut-comparison -->\n\n');
 end
 
 function budgets = expansion_ladder(index)

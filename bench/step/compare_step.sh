@@ -4,7 +4,7 @@
 # Octave modules are built (Release, in build-compare/), then run in turn,
 # several rounds, and the best round of each is compared.
 #
-#   bash bench/compare_step.sh [REV]     REV: the baseline commit, by default
+#   bash bench/step/compare_step.sh [REV]     REV: the baseline commit, by default
 #                                        the step before it took its values in
 #                                        blocks and its pair factors per stage
 #
@@ -14,7 +14,7 @@
 # .mex module, and whether all those calls returned the same labelling and
 # energy.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 rev=${1:-026a75f}
 rounds=${POTTS_COMPARE_ROUNDS:-5}
 out=${POTTS_COMPARE_DIR:-build-compare}

@@ -20,7 +20,7 @@
 //
 //   build/bench/potts_bench                     all figures but 1.7e7 nodes
 //   build/bench/potts_bench --benchmark_filter='BM_KindStep/.*/nodes:[0-9]{8}/'
-//   bench/run_sampler_bench.sh                  the figures and their ratios
+//   bench/step/run_sampler_bench.sh               the figures and their ratios
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Alpha-expansion (alpha_expansion.h) on a Potts model given as a text
-// file, for the Octave benchmark scripts (bench/alpha_expansion.m).
+// file, for the Octave benchmark scripts (bench/graph_cut/alpha_expansion.m).
 //
 //   potts_alpha_expansion MODEL LABELS
 //

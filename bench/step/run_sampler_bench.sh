@@ -4,16 +4,16 @@
 # hand-written flat-array step measured in the same run, the step at 10^6
 # nodes against 10^3, the stage fixed cost and the memory per node.
 #
-#   bench/run_sampler_bench.sh                    # in build/
-#   POTTS_BUILD_DIR=build-x bench/run_sampler_bench.sh --benchmark_repetitions=5
+#   bench/step/run_sampler_bench.sh                    # in build/
+#   POTTS_BUILD_DIR=build-x bench/step/run_sampler_bench.sh --benchmark_repetitions=5
 #
 # Extra arguments go to the benchmark program. Needs python3 for the summary.
 # The step on the other kinds of model (BM_KindStep) is left out: its
-# figures come from bench/compare_kinds.sh, and interleaved repetitions
+# figures come from bench/step/compare_kinds.sh, and interleaved repetitions
 # would build its models again and again. A --benchmark_filter given here
 # takes the place of that one.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${POTTS_BUILD_DIR:-build}
 
 cmake -S . -B "$build" >/dev/null

@@ -1,5 +1,5 @@
 // The exact minimum of a 2-label Potts model given as a text file, for the
-// Octave benchmark scripts (bench/potts_exact.m).
+// Octave benchmark scripts (bench/quality/potts_exact.m).
 //
 //   potts_min_cut MODEL LABELS
 //

@@ -1,6 +1,6 @@
 // The sampler's step on every kind of model of step_models.h (grids,
 // random graphs of mean degree 4, 6-neighbour volumes; 2, 3 and 8 labels;
-// uniform and varied weights), timed. bench/compare_kinds.sh builds it
+// uniform and varied weights), timed. bench/step/compare_kinds.sh builds it
 // against two trees and runs them in turn: it uses only what both trees
 // have (PottsMRF, Metropolis, LcgSource), so that both make the same moves
 // and must end on the same labelling.

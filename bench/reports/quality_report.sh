@@ -1,29 +1,31 @@
 #!/usr/bin/env bash
 # pottsSchedule against fixed geometric schedules, and the multi-label
-# solution quality, as markdown tables (bench/schedule_tables.m):
-#   - on the models of bench/schedule_set.m (2-label grids and random graphs
+# solution quality, as markdown tables (bench/quality/schedule_tables.m),
+# written into the pages of doc/ that hold their markers
+# (bench/reports/write_tables.py):
+#   - on the models of bench/quality/schedule_set.m (2-label grids and random graphs
 #     with their minimum from a minimum cut, 3- to 8-label grids and random
 #     graphs, and frustrated models with weights of both signs or all
 #     negative, with theirs from toulbar2), per family, at 10, 100 and 1000
 #     sweeps: the
 #     mean gap to the minimum and the share of runs that reach it, for
-#     pottsSchedule and the 12 fixed schedules (bench/schedule_compare.m);
-#   - on 3-, 4- and 8-label grids (bench/multilabel_set.m): annealing with
+#     pottsSchedule and the 12 fixed schedules (bench/quality/schedule_compare.m);
+#   - on 3-, 4- and 8-label grids (bench/quality/multilabel_set.m): annealing with
 #     pottsSchedule at 10 to 1000 sweeps, the per-node best labelling and
 #     iterated conditional modes, against toulbar2's minimum; and a
 #     128 x 128 4-label grid against the best of four long runs;
 #   - alpha-expansion (potts_alpha_expansion) against annealing at equal
 #     time and at its best budget, on the demo's model and those 3- to
-#     8-label grids (bench/expansion_tables.m).
+#     8-label grids (bench/graph_cut/expansion_tables.m).
 #
-#   bash bench/schedule_report.sh [BUILD_DIR]     about five minutes on 8 jobs
+#   bash bench/reports/quality_report.sh [BUILD_DIR]   about five minutes on 8 jobs
 #
 # BUILD_DIR (default build-bench) receives the module, potts_min_cut and
 # potts_alpha_expansion, and
 # every file of the run in BUILD_DIR/bench/schedule/. Runs the jobs on all
-# cores; POTTS_JOBS chooses another count.
+# cores; POTTS_JOBS chooses another count. POTTS_WRITE_PAGES=0 only prints.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 bash tools/install_deps.sh build-essential cmake make pkg-config octave octave-dev \
   libmaxflow-dev toulbar2
@@ -44,7 +46,7 @@ mkdir -p "$work"
 runs=24
 
 octave=(octave-cli --no-init-file --no-history --quiet --path "$build_dir" --path "$PWD/matlab"
-        --path "$PWD/bench")
+        --path "$PWD/bench/quality" --path "$PWD/bench/graph_cut")
 num_models=$("${octave[@]}" --eval 'disp(size(schedule_set(), 1))' 2>/dev/null | head -1)
 num_quality=$("${octave[@]}" --eval 'disp(size(multilabel_set(), 1))' 2>/dev/null | head -1)
 
@@ -77,5 +79,10 @@ run_jobs "$work/jobs.txt" "$jobs"
 run_jobs "$work/timed_jobs.txt" $(( jobs < 4 ? jobs : 4 ))
 elapsed=$(( $(date +%s) - start ))
 
-"${octave[@]}" --eval "schedule_tables('$work'); expansion_tables('$work')" 2>&1 | grep -v 'ignoring const execution_exception'
+"${octave[@]}" --eval "schedule_tables('$work'); expansion_tables('$work')" 2>&1 |
+  grep -v 'ignoring const execution_exception' >"$work/tables.md"
+cat "$work/tables.md"
 echo "The runs of the tables: ${elapsed} s on $jobs parallel jobs."
+if [ "${POTTS_WRITE_PAGES:-1}" != 0 ]; then
+  python3 bench/reports/write_tables.py doc/*.md <"$work/tables.md"
+fi

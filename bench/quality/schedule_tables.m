@@ -47,6 +47,7 @@ for k = 1:numel(results)
 end
 
 fprintf('### Schedules: pottsSchedule against fixed geometric schedules\n\n');
+fprintf('<!-- begin table: schedules -->\n');
 plain = find(~frustrated(model));
 fprintf(['%d models with weights >= 0 and a known minimum: %d with 2 labels (grids, 32 x 32 and 64 x 64, ' ...
          'and random graphs; minimum by min cut), %d with 3 to 8 labels (grids 16 x 16 to 24 x 24 and ' ...
@@ -61,9 +62,10 @@ fprintf(['\ngap: (E - E min) / E min, averaged over the models (each model the m
          'Fixed schedules: 25 stages, geometric from T0 = 0.5 .. 4 x the model''s median |weight| to ' ...
          '0.01, 0.1 or 0.3, equal steps per stage. pottsSchedule: its defaults (%d, %d and %d stages ' ...
          'at the three budgets; it took at most %.3f s per model). Every schedule takes ' ...
-         'sweeps x num_nodes steps; all start from the same random sequence (clear pottsAnneal).\n\n'], ...
+         'sweeps x num_nodes steps; all start from the same random sequence (clear pottsAnneal).\n'], ...
         round(3 * sqrt(budgets(1))), round(3 * sqrt(budgets(2))), min(100, round(3 * sqrt(budgets(end)))), ...
         max(helperSeconds));
+fprintf('<!-- end table: schedules -->\n\n');
 
 families = cellfun(@(r) r.family, results, 'UniformOutput', false);
 % The families in the order of schedule_set.
@@ -71,6 +73,7 @@ listed = schedule_set();
 familyNames = unique(listed(:, 3), 'stable');
 familyNames = familyNames(ismember(familyNames, families)).';
 fprintf('#### Per family: pottsSchedule against the best fixed schedule\n\n');
+fprintf('<!-- begin table: schedules-per-family -->\n');
 fprintf(['| family | models | sweeps | pottsSchedule gap %% | at optimum %% | best single fixed schedule | ' ...
          'its gap %% | at optimum %% | difference, +- 2 SE | best fixed per model, afterwards: gap %% | ' ...
          'at optimum %% | most runs at optimum, a fixed schedule %% |\n']);
@@ -117,8 +120,10 @@ fprintf(['\ngap: (E - E min) / scale, the mean over the models of each model''s 
          'single fixed schedule: the one of the 12 with the lowest mean gap on the family at that ' ...
          'budget, chosen afterwards on these runs (median weight: the median of |weights|). difference: pottsSchedule''s gap minus its, with ' ...
          'twice the standard error over the runs; behind / ahead when beyond it, else level. Best ' ...
-         'fixed per model: each model''s own best of the 12, chosen afterwards.\n\n'], runs);
+         'fixed per model: each model''s own best of the 12, chosen afterwards.\n'], runs);
+fprintf('<!-- end table: schedules-per-family -->\n\n');
 
+fprintf('<!-- begin table: schedules-every-family -->\n');
 fprintf('<details><summary>Every schedule, per family</summary>\n\n');
 for f = 1:numel(familyNames)
   fprintf('%s (gap relative to the scale above):\n\n', familyNames{f});
@@ -126,6 +131,7 @@ for f = 1:numel(familyNames)
   fprintf('\n');
 end
 fprintf('</details>\n\n');
+fprintf('<!-- end table: schedules-every-family -->\n\n');
 end
 
 function scheduleTable(selected, budgets, sweepsOf, gaps, hits, schedules)
@@ -170,6 +176,7 @@ if isempty(files)
   return;
 end
 fprintf('### Solution quality, 3 to 8 labels\n\n');
+fprintf('<!-- begin table: multilabel-quality -->\n');
 fprintf(['Grids with a scene of K grey levels 0 .. 1 and Gaussian noise of one level spacing; ' ...
          'uniform weight 1, or contrast weights 2 exp(-(a - b)^2 / (2 sigma^2)). Annealing with ' ...
          'pottsSchedule''s defaults, 5 runs per budget (means); ICM: iterated conditional modes ' ...
@@ -215,5 +222,6 @@ fprintf(['\nsweeps: for annealing the budget (steps per node); for ICM the sweep
          'the machine; ICM''s in brackets is a plain Octave loop, not comparable. E min: toulbar2''s minimum (exact up to its rounding of the costs to ' ...
          '1e-6), or for the large grid the best energy of the long runs, which is not a proven ' ...
          'minimum. labels off: nodes labelled differently from that labelling (other labellings ' ...
-         'may have the same or nearly the same energy).\n\n']);
+         'may have the same or nearly the same energy).\n']);
+fprintf('<!-- end table: multilabel-quality -->\n\n');
 end

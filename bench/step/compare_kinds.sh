@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The sampler's step on every kind of model (bench/step_kinds.cpp: 4-neighbour
+# The sampler's step on every kind of model (bench/step/step_kinds.cpp: 4-neighbour
 # grids, random graphs of mean degree 4, 6-neighbour volumes; 10^3 to 1.7e7
 # nodes; 2 and 8 labels, the volume 3 too; uniform and varied weights),
 # against a build of an earlier commit measured in the same run.
 #
-#   bash bench/compare_kinds.sh [REV]     REV: the baseline commit, by default
+#   bash bench/step/compare_kinds.sh [REV]     REV: the baseline commit, by default
 #                                         4df27bf, the step before its one
 #                                         record per node, its label cells and
 #                                         its huge pages
@@ -30,9 +30,10 @@
 # off, with their ratios and each tree's step against its own step on the
 # 32 x 32 grid with 2 labels; the peak bytes per node of graph, model and
 # sampler (every allocation counted) and how much of the process was on huge
-# pages after the first sweep.
+# pages after the first sweep; and the current tree alone by kind and size,
+# which it writes into doc/performance.md (POTTS_WRITE_PAGES=0 only prints).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 rev=${1:-4df27bf}
 rounds=${POTTS_COMPARE_ROUNDS:-3}
 core=${POTTS_COMPARE_CORE:-1}
@@ -58,7 +59,7 @@ build() {
   local objects=$out/$tree/obj
   rm -rf "$objects" && mkdir -p "$objects"
   mapfile -t files < <(awk -v root="$src" '$1 == "core" && $2 ~ /\.cpp$/ { print root "/" $2 }' "$src/sources.list")
-  files+=("$PWD/bench/step_kinds.cpp" "$PWD/bench/counted_allocations.cpp")
+  files+=("$PWD/bench/step/step_kinds.cpp" "$PWD/bench/step/counted_allocations.cpp")
   for file in "${files[@]}"; do
     "$cxx" "${flags[@]}" -I"$src" -I"$src/tests/support" "$@" -c "$file" -o "$objects/${file//\//_}.o" &
     running=$((running + 1))
@@ -123,7 +124,8 @@ for round in $(seq "$rounds"); do
   echo "round $round of $rounds done" >&2
 done
 
-python3 - "$out" "$rounds" "$rev" "$repeated" <<'PY'
+status=0
+python3 - "$out" "$rounds" "$rev" "$repeated" >"$out/tables.md" <<'PY' || status=$?
 import collections, sys
 out, rounds, rev, repeated = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
 ns, alone, peak, huge, hashes, nodes, order = {}, {}, {}, {}, collections.defaultdict(set), {}, []
@@ -154,7 +156,8 @@ def ratio(a, b):
     return f"{a / b:.2f}" if a and b else "-"
 
 def table(title, columns, rows):
-    print(f"{title}\n")
+    if title:
+        print(f"{title}\n")
     print("| " + " | ".join(columns) + " |")
     print("|---|" + "---:|" * (len(columns) - 1))
     for row in rows:
@@ -178,6 +181,24 @@ table("\n### Peak bytes per node of graph, model and sampler through the first s
       ["case", "baseline", "now", "now, no huge pages", "now / baseline", "MB on huge pages, now",
        "MB on huge pages, no huge pages"], map(memory, order))
 
+# The current tree alone, by kind and size: the table of doc/performance.md.
+def current(case):
+    kind, size, labels, weights = case.split("-")
+    n, s = ns.get(("now", case)), ns.get(("small", case))
+    return [kind, str(nodes[case]), labels[1:], weights, figure("now", case), figure("small", case),
+            ratio(n, ns.get(("now", "grid-32-L2-uniform"))), f"{peak.get(('now', case), 0):.0f}"]
+
+print("\n### The step by model kind and size, this tree\n")
+print("<!-- begin table: step-by-kind -->")
+table("", ["model", "nodes", "labels", "weights", "ns/step", "ns/step, no huge pages", "/ 32x32 2-label grid",
+           "peak B/node"], map(current, order))
+print(f"\nns per step, best of {rounds} rounds, each case a process of its own pinned to one core, after a "
+      "sweep at the temperature; no huge pages: the step's large arrays left to the system's pages. "
+      "/ 32x32 2-label grid: against this tree's step on that grid in the same run. peak B/node: graph, model "
+      "and sampler, every allocation counted, the aligned ones and the rounding of huge-page arrays to whole "
+      "2 MB pages included.")
+print("<!-- end table: step-by-kind -->")
+
 differ = [case for case in order if len(hashes[case]) != 1]
 if differ:
     print("\n**THE LABELLINGS DIFFER** between trees, page settings or rounds on: " + ", ".join(differ))
@@ -188,3 +209,9 @@ print(f"\n{repeated} case runs were repeated because another program had the cor
 print(f"\nEvery case ended on the same labelling and generator state in both trees, with and without "
       f"huge pages, in every round ({len(order)} cases).")
 PY
+cat "$out/tables.md"
+[ "$status" = 0 ] || exit "$status"
+# The current tree's table into doc/performance.md (POTTS_WRITE_PAGES=0: only printed).
+if [ "${POTTS_WRITE_PAGES:-1}" != 0 ]; then
+  python3 bench/reports/write_tables.py doc/*.md <"$out/tables.md"
+fi

@@ -2,7 +2,7 @@
 % against joining the million neighbour lists once ([adjMat{:}]), measured
 % in the same run: that join is the least any reader of the lists pays.
 %
-%   octave-cli --path matlab bench/helpers_timing.m
+%   octave-cli --path matlab bench/octave_call/helpers_timing.m
 1;
 
 function seconds = bestOfThree(run)
@@ -15,7 +15,7 @@ end
 end
 
 if ~exist('pottsGraph', 'file')
-  addpath(fullfile(fileparts(mfilename('fullpath')), '..', 'matlab'));
+  addpath(fullfile(fileparts(mfilename('fullpath')), '..', '..', 'matlab'));
 end
 rand('seed', 1);
 

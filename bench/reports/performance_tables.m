@@ -1,6 +1,6 @@
-function report_tables(benchmarkJson, mexDir, octDir)
-%REPORT_TABLES  The performance tables of bench/report.sh, as markdown.
-%   report_tables(benchmarkJson, mexDir, octDir) prints
+function performance_tables(benchmarkJson, mexDir, octDir)
+%PERFORMANCE_TABLES  The performance tables of bench/reports/performance_report.sh, as markdown.
+%   performance_tables(benchmarkJson, mexDir, octDir) prints
 %   1. from the JSON output of potts_bench (the C++ benchmarks of the
 %      sampler): Metropolis steps per second on 4-neighbour grids, against
 %      the literal step whose node draw scans node_probs from its start and
@@ -13,7 +13,9 @@ function report_tables(benchmarkJson, mexDir, octDir)
 %      and, in a fresh Octave process per module and size
 %      (call_peak_memory), the growth of the peak resident memory during
 %      such a call.
-%   Needs the helpers in matlab/ and bench/ on the path, no module.
+%   Needs the helpers in matlab/ and bench/octave_call/ on the path, no module.
+%   Each table and its notes stand between the markers that
+%   bench/reports/write_tables.py reads (sampler-grids, octave-call).
 
 report = jsondecode(fileread(benchmarkJson));
 runs = report.benchmarks;
@@ -22,6 +24,7 @@ if isstruct(runs)
 end
 
 fprintf('### Sampler (C++ benchmarks, 4-neighbour grids)\n\n');
+fprintf('<!-- begin table: sampler-grids -->\n');
 fprintf(['| nodes | labels | steps/s | steps/s, no prefetch | steps/s, varied weights | ' ...
          'literal scan steps/s | speed-up over literal | flat-array steps/s | ' ...
          'stage fixed cost (us) | peak B/node | peak B/node, varied weights |\n']);
@@ -62,9 +65,11 @@ fprintf(['\nsteps/s: the sampler''s step as built (from 512 KB of node records o
          'the same moves with an exp per neighbour, as the step did before its pair factors ' ...
          'were computed once per temperature. Stage fixed cost: one stage without steps (tempering, getState, ' ...
          'energy, copy of the best labelling). Peak B/node: the larger of the peak while ' ...
-         'building graph, model and sampler and the peak of the run.\n\n']);
+         'building graph, model and sampler and the peak of the run.\n']);
+fprintf('<!-- end table: sampler-grids -->\n\n');
 
 fprintf('### Call from Octave (2 labels, 4-neighbour grid, empty schedule)\n\n');
+fprintf('<!-- begin table: octave-call -->\n');
 fprintf(['| nodes | .mex call (ms) | .oct call (ms) | .oct / .mex | .mex ns per node | ' ...
          '.oct ns per node | .mex peak growth (B/node) | .oct peak growth (B/node) |\n']);
 fprintf('|---:|---:|---:|---:|---:|---:|---:|---:|\n');
@@ -97,7 +102,8 @@ fprintf(['\nOne call with temp and burning_time 1 x 0: argument checks and intak
          'fresh Octave process per module and size (Linux /proc; the arguments already ' ...
          'exist). The .mex''s is mostly Octave''s: its MEX interface gives every cell of ' ...
          'the three cell-array arguments an array of its own, kept until the call ' ...
-         'returns; the .oct reads the cells where they are.\n\n']);
+         'returns; the .oct reads the cells where they are.\n']);
+fprintf('<!-- end table: octave-call -->\n\n');
 end
 
 % Puts the module of `folder` alone on the path (none for ''), loaded afresh.
@@ -123,7 +129,7 @@ end
 command = sprintf(['"%s" --no-init-file --no-history --quiet --no-window-system ' ...
                    '--path "%s" --path "%s" --path "%s" --eval "call_peak_memory(%d)" 2>&1'], ...
                   octave, folder, fileparts(which('pottsGrid')), ...
-                  fileparts(mfilename('fullpath')), side);
+                  fileparts(which('call_peak_memory')), side);
 [~, output] = system(command);
 found = regexp(output, 'peak_growth_bytes (\d+)', 'tokens', 'once');
 if ~isempty(found)
