@@ -171,12 +171,7 @@ void Metropolis::step() {
 
 void Metropolis::referenceStep() { changed_steps += plainStep(NodeBy::kScan).changed; }
 
-void Metropolis::burnIn() {
-  // Counted in a local, which the steps' loop can keep in a register.
-  std::uint64_t changed = 0;
-  burnInObserved([&changed](const Move& move) { changed += move.changed; });
-  changed_steps += changed;
-}
+void Metropolis::burnIn() { burnInObserved(IgnoreMoves{}); }
 
 Move Metropolis::plainStep(NodeBy node_by) {
   const MRF& model = *mrf;

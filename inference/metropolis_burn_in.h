@@ -1,6 +1,7 @@
 // Metropolis::burnIn with every move handed to an observer: production code
 // ignores them (IgnoreMoves), tests record the history of moves and hold it
-// to the plain step's.
+// to the plain step's. Either way the steps that changed a label are
+// counted into changed_steps.
 #pragma once
 
 #include <type_traits>
@@ -23,13 +24,17 @@ void Metropolis::burnInObserved(Observe&& observe) {
   if (model == nullptr) {
     // Another model's pair terms are code of its own, which might draw
     // from the same source: its steps draw as they go.
-    for (std::int32_t n = 0; n < burning_time; ++n) observe(plainStep(NodeBy::kTable));
+    for (std::int32_t n = 0; n < burning_time; ++n) {
+      const Move move = plainStep(NodeBy::kTable);
+      changed_steps += move.changed;
+      observe(move);
+    }
     return;
   }
   if (!onCells()) {
     const PottsArrays arrays = pottsArrays(*model);
     pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {
-      runBlocks(arrays, factors, burning_time, source, block_, prefetching_, observe);
+      changed_steps += runBlocks(arrays, factors, burning_time, source, block_, prefetching_, observe);
     });
     return;
   }
@@ -49,13 +54,11 @@ void Metropolis::burnInObserved(Observe&& observe) {
     if constexpr (std::is_same_v<std::decay_t<decltype(factors)>, ClassFactors>) {
       if (!records_->hasClasses()) records_->setClasses(factors.classes);
     }
-    if (potentials_in_records) {
-      runRecordBlocks<PotentialsIn::kRecords>(arrays, factors, burning_time, source, block_, prefetching_,
-                                              observe);
-    } else {
-      runRecordBlocks<PotentialsIn::kModel>(arrays, factors, burning_time, source, block_, prefetching_,
-                                            observe);
-    }
+    changed_steps += potentials_in_records
+                         ? runRecordBlocks<PotentialsIn::kRecords>(arrays, factors, burning_time, source, block_,
+                                                                   prefetching_, observe)
+                         : runRecordBlocks<PotentialsIn::kModel>(arrays, factors, burning_time, source, block_,
+                                                                 prefetching_, observe);
   });
   state_lags_ = true;
 }

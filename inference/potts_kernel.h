@@ -65,6 +65,15 @@ inline bool acceptsMove(double num, double den, std::int32_t value) {
   return acceptance >= drawFromValue(value);
 }
 
+// Whether a move from c to the proposed d that is `accepted` changes the
+// label. A proposal of the label itself is always accepted (its ratio is 1),
+// so this needs no test of the label chosen: with one, a compiler turns the
+// choice of the label into a branch on the acceptance, which no predictor
+// can guess.
+inline bool changesLabel(bool accepted, std::int32_t d, std::int32_t c) {
+  return static_cast<bool>(static_cast<std::int32_t>(accepted) - static_cast<std::int32_t>(d == c));
+}
+
 // One Potts step on the values at `values` (node, then value, then
 // acceptance): the move of referenceStep, with the pair factors from
 // `factors` and the node from the table. Written without branches on the
@@ -113,23 +122,30 @@ inline Move pottsMove(const PottsArrays& a, const Factors& factors, const std::i
   const std::size_t end = a.adj_offsets[i + 1];
   for (std::size_t e = first; e < end; ++e)
     multiplyByEntry(factors, e, a.labels[a.neighbours[e]], d, c, num, den);
-  const std::int32_t label = acceptsMove(num, den, values[1]) ? d : c;
+  const bool accepted = acceptsMove(num, den, values[1]);
+  const std::int32_t label = accepted ? d : c;
   a.labels[i] = label;
-  return {i, label, label != c};
+  return {i, label, changesLabel(accepted, d, c)};
 }
 
 // `steps` Potts steps, their values taken from `source` into `block` (room
 // for kBlockSteps steps' values); with `prefetching`, the data of coming
-// steps are fetched ahead (prefetch_schedule.h). Every move goes to `observe`.
+// steps are fetched ahead (prefetch_schedule.h). Every move goes to
+// `observe`. Returns how many steps changed a label.
 template <class Factors, class Observe = IgnoreMoves>
-void runBlocks(const PottsArrays& arrays, const Factors& factors, std::int64_t steps, RandomSource& source,
-               std::vector<std::int32_t>& block, bool prefetching, Observe&& observe = {}) {
+std::uint64_t runBlocks(const PottsArrays& arrays, const Factors& factors, std::int64_t steps,
+                        RandomSource& source, std::vector<std::int32_t>& block, bool prefetching,
+                        Observe&& observe = {}) {
   const PairData pair_data = factors.perEntry();
+  std::uint64_t changed = 0;
   runInBlocks(steps, valuesPerStep(arrays.values_per_node_draw), kTableAhead + 1, source, block,
               [&](const std::int32_t* values, std::size_t available) {
                 if (prefetching) prefetchComing(arrays, pair_data, values, available);
-                observe(pottsMove(arrays, factors, values));
+                const Move move = pottsMove(arrays, factors, values);
+                changed += move.changed;
+                observe(move);
               });
+  return changed;
 }
 
 }  // namespace potts

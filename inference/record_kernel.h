@@ -152,9 +152,10 @@ inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int
     const std::size_t e = first + static_cast<std::size_t>(p);
     multiplyByEntry(factors, e, cellLabel(a.cells[a.neighbours[e]]), d, c, num, den);
   }
-  const std::int32_t label = acceptsMove(num, den, values[1]) ? d : c;
+  const bool accepted = acceptsMove(num, den, values[1]);
+  const std::int32_t label = accepted ? d : c;
   a.cells[i] = makeCell(label, c);
-  return {i, label, label != c};
+  return {i, label, changesLabel(accepted, d, c)};
 }
 
 // One step on the values at `values`, its node drawn from the first; returns the move.
@@ -213,14 +214,16 @@ constexpr std::size_t kComingNodes = 64;
 static_assert(kRecordsAhead < kComingNodes, "the ring must hold the steps looked ahead at");
 
 template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors, class Observe>
-void runRecordBlocksOf(const RecordArrays& arrays_given, const Factors& factors_given, std::int64_t steps,
-                       RandomSource& source, std::vector<std::int32_t>& block, bool prefetching,
-                       Observe&& observe) {
+std::uint64_t runRecordBlocksOf(const RecordArrays& arrays_given, const Factors& factors_given, std::int64_t steps,
+                                RandomSource& source, std::vector<std::int32_t>& block, bool prefetching,
+                                Observe&& observe) {
   // Copies that no call can change, which the loop keeps in registers;
   // the source's fill could otherwise have changed what the references see.
   const RecordArrays arrays = arrays_given;
   const Factors factors = factors_given;
   const std::size_t per_step = valuesPerStep(arrays.values_per_node_draw);
+  // A local that no call can see, so that it stays in a register.
+  std::uint64_t changed = 0;
   if (prefetching) {
     std::int32_t coming[kComingNodes];
     std::size_t step = 0;
@@ -240,21 +243,26 @@ void runRecordBlocksOf(const RecordArrays& arrays_given, const Factors& factors_
                                                       coming[(step + kRecordLabelsAhead) % kComingNodes]);
                   const std::int32_t node = coming[step % kComingNodes];
                   ++step;
-                  observe(recordMoveOf<kPotentials, kSlots>(arrays, factors, node,
-                                                            values + arrays.values_per_node_draw));
+                  const Move move =
+                      recordMoveOf<kPotentials, kSlots>(arrays, factors, node, values + arrays.values_per_node_draw);
+                  changed += move.changed;
+                  observe(move);
                 });
   } else {
     runInBlocks(steps, per_step, 1, source, block, [&](const std::int32_t* values, std::size_t) {
-      observe(recordMove<kPotentials, kSlots>(arrays, factors, values));
+      const Move move = recordMove<kPotentials, kSlots>(arrays, factors, values);
+      changed += move.changed;
+      observe(move);
     });
   }
+  return changed;
 }
 
 // `steps` record steps, their values taken from `source` into `block`; with
 // `prefetching`, the data of coming steps are fetched ahead. Every move goes
-// to `observe`.
+// to `observe`. Returns how many steps changed a label.
 template <PotentialsIn kPotentials, class Factors, class Observe = IgnoreMoves>
-void runRecordBlocks(const RecordArrays& arrays, const Factors& factors, std::int64_t steps, RandomSource& source,
+std::uint64_t runRecordBlocks(const RecordArrays& arrays, const Factors& factors, std::int64_t steps, RandomSource& source,
                      std::vector<std::int32_t>& block, bool prefetching, Observe&& observe = {}) {
   switch (arrays.slots) {
     case 4:
