@@ -53,7 +53,20 @@ class RandomSource {
     return value;
   }
   double uniformDraw() { return drawFromValue(next()); }
+
+  // Where the sequence is the recurrence below from a state that the
+  // source knows: that state, so that a caller can compute the coming
+  // values itself (on several threads, from jumps of the recurrence);
+  // skip(count) then moves the source past them. Other sources say no.
+  virtual bool recurrenceState(std::uint32_t& state) {
+    (void)state;
+    return false;
+  }
+  // Only after recurrenceState has said yes.
+  virtual void skip(std::uint64_t count) { (void)count; }
 };
+
+class RandomSource;
 
 // One step of the Windows run-time's recurrence on a state held by the caller.
 inline std::int32_t advanceLcgState(std::uint32_t& state) {
@@ -76,6 +89,27 @@ constexpr LcgStride lcgStride(std::size_t steps) {
     increment = (increment * 214013u + 2531011u) & 0xFFFFFFFFu;
   }
   return {static_cast<std::uint32_t>(multiplier), static_cast<std::uint32_t>(increment)};
+}
+
+// The recurrence taken `steps` steps at once, for any number of steps: by
+// squaring, in about 2 log2(steps) multiplications.
+inline LcgStride lcgJump(std::uint64_t steps) {
+  std::uint32_t multiplier = 1u, increment = 0u;       // the jump so far
+  std::uint32_t square_multiplier = 214013u, square_increment = 2531011u;  // 2^k steps
+  for (; steps > 0; steps >>= 1) {
+    if (steps & 1u) {
+      multiplier = multiplier * square_multiplier;
+      increment = increment * square_multiplier + square_increment;
+    }
+    square_increment = square_increment * square_multiplier + square_increment;
+    square_multiplier = square_multiplier * square_multiplier;
+  }
+  return {multiplier, increment};
+}
+
+inline std::uint32_t jumpLcgState(std::uint32_t state, std::uint64_t steps) {
+  const LcgStride jump = lcgJump(steps);
+  return state * jump.multiplier + jump.increment;
 }
 
 // The next `count` values of the recurrence from `state`, and `state` left
@@ -117,6 +151,11 @@ inline void fillLcgValues(std::uint32_t& state, std::int32_t* values, std::size_
 class LcgSource final : public RandomSource {
  public:
   void fill(std::int32_t* values, std::size_t count) override { fillLcgValues(state, values, count); }
+  bool recurrenceState(std::uint32_t& at) override {
+    at = state;
+    return true;
+  }
+  void skip(std::uint64_t count) override { state = jumpLcgState(state, count); }
 
   std::uint32_t state = 1;
 };
@@ -143,6 +182,14 @@ template <int (*Rand)(), void (*Srand)(unsigned)>
 class ReadAheadRandSource final : public RandomSource {
  public:
   void fill(std::int32_t* values, std::size_t count) override {
+    if (pending_count_ > 0) {
+      // Values drawn to check the state that did not fit it, in order.
+      std::size_t n = 0;
+      for (; n < count && pending_next_ < pending_count_; ++n) values[n] = pending_[pending_next_++];
+      if (pending_next_ == pending_count_) pending_count_ = pending_next_ = 0;
+      if (n < count) fill(values + n, count - n);
+      return;
+    }
     if (count < kFewestToReadAhead) {
       // Drawn from rand() itself, with the known state following along, so
       // that the next block's check compares rand() with where it stands.
@@ -174,6 +221,30 @@ class ReadAheadRandSource final : public RandomSource {
     Srand(state_);
   }
 
+  // The state that rand() stands at, once two real values have shown that
+  // nothing else moved it (they are taken back with srand).
+  // When they do not fit, they are kept for the next fill, which gives them
+  // first, as drawn.
+  bool recurrenceState(std::uint32_t& at) override {
+    if (!known_ || pending_count_ > 0) return false;
+    std::uint32_t ahead = state_;
+    for (std::size_t k = 0; k < kCheckedValues; ++k) {
+      pending_[k] = Rand();
+      known_ = known_ && pending_[k] == advanceLcgState(ahead);
+    }
+    if (!known_) {
+      pending_count_ = kCheckedValues;
+      return false;
+    }
+    Srand(state_);
+    at = state_;
+    return true;
+  }
+  void skip(std::uint64_t count) override {
+    state_ = jumpLcgState(state_, count);
+    Srand(state_);
+  }
+
   // Fewer values are drawn from rand() itself.
   static constexpr std::size_t kFewestToReadAhead = 16;
   static constexpr std::size_t kCheckedValues = 2;
@@ -193,6 +264,9 @@ class ReadAheadRandSource final : public RandomSource {
 
   bool known_ = false;
   std::uint32_t state_ = 0;
+  std::int32_t pending_[kCheckedValues] = {};
+  std::size_t pending_count_ = 0;
+  std::size_t pending_next_ = 0;
 };
 
 #if RAND_MAX == 32767

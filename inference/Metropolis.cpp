@@ -169,6 +169,24 @@ void Metropolis::step() {
   changed_steps += plainStep(NodeBy::kTable).changed;
 }
 
+int Metropolis::threadsFor(std::int64_t steps) {
+  if (team == nullptr || !on_cells_) return 1;
+  if (forced_threads_ > 0) {
+    const int threads = std::min({forced_threads_, team->size(), ParallelPlan::kMostRegions});
+    if (plan_ == nullptr || plan_->regions() != threads) plan_ = std::make_unique<ParallelPlan>(*potts_, threads);
+    return threads;
+  }
+  std::int64_t threads = std::min(team->size(), ParallelPlan::kMostRegions);
+  threads = std::min(threads, steps / kMinStepsPerThread);
+  threads = std::min<std::int64_t>(threads, mrf->num_nodes / kMinNodesPerRegion);
+  for (; threads >= 2; threads /= 2) {
+    if (plan_ == nullptr || plan_->regions() != threads)
+      plan_ = std::make_unique<ParallelPlan>(*potts_, static_cast<int>(threads));
+    if (plan_->borderShare() <= kMostBorderShare) return static_cast<int>(threads);
+  }
+  return 1;
+}
+
 void Metropolis::referenceStep() { changed_steps += plainStep(NodeBy::kScan).changed; }
 
 void Metropolis::burnIn() { burnInObserved(IgnoreMoves{}); }

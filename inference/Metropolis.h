@@ -58,10 +58,12 @@
 #include <vector>
 
 #include "common/random_source.h"
+#include "common/thread_team.h"
 #include "inference/MonteCarlo.h"
 #include "inference/node_draw.h"
 #include "inference/node_records.h"
 #include "inference/pair_factors.h"
+#include "inference/parallel_burn_in.h"
 #include "inference/record_kernel.h"
 #include "model/PottsMRF.h"
 
@@ -112,6 +114,22 @@ class Metropolis : public MonteCarlo {
   // referenceStep() count them.
   std::uint64_t changed_steps = 0;
 
+  // Where burnIn() may take threads from (its caller's, which outlives the
+  // burn-ins); none for one thread. A burn-in on several threads makes the
+  // moves of one, and burnIn() decides how many pay (threadsFor).
+  ThreadTeam* team = nullptr;
+  // How many threads a burn-in of `steps` steps runs on now: 1 without a
+  // team, off label cells, on a small model, for a short burn-in, or where
+  // the regions' borders hold too many of the nodes.
+  int threadsFor(std::int64_t steps);
+
+  // A thread's steps of a burn-in, at the least, and the nodes of its
+  // region: below them its start and waits cost more than it saves.
+  static constexpr std::int64_t kMinStepsPerThread = 4 * kWindowStepsPerThread;
+  static constexpr std::int32_t kMinNodesPerRegion = 8192;
+  // Above this share of border nodes the waits eat the gain.
+  static constexpr double kMostBorderShare = 0.2;
+
  private:
   // Tests and benchmarks switch the prefetching and read the node table and
   // the sizes of the tables.
@@ -132,6 +150,11 @@ class Metropolis : public MonteCarlo {
   // burnIn(), every move going to `observe` (metropolis_burn_in.h).
   template <class Observe>
   void burnInObserved(Observe&& observe);
+  // The record steps of a burn-in on threadsFor() threads, from the
+  // generator state before their first value.
+  template <class Factors, class Observe>
+  std::uint64_t parallelBurnIn(const RecordArrays& arrays, const Factors& factors, bool potentials_in_records,
+                               std::uint32_t first_state, Observe&& observe);
 
   // Set when the model is a PottsMRF with weights on its adjacency's
   // entries: its pair terms, computed directly.
@@ -163,6 +186,12 @@ class Metropolis : public MonteCarlo {
   // prefetching) for the records made at the first step on cells.
   NodeRecords::Layout record_layout_;
   std::unique_ptr<NodeRecords> records_;
+  // Tests run the threads on any model and burn-in: the count, or 0 for
+  // threadsFor's own rule.
+  int forced_threads_ = 0;
+  // The regions of the last thread count tried, and the lists of the runs.
+  std::unique_ptr<ParallelPlan> plan_;
+  ParallelBuffers parallel_buffers_;
   // Steps taken since the model's temperature last changed, which decide
   // when a copy of its potentials into the records repays itself.
   std::uint64_t steps_since_change_of_ = 0;

@@ -4,9 +4,13 @@
 // counted into changed_steps.
 #pragma once
 
+#include <algorithm>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "inference/Metropolis.h"
+#include "inference/parallel_burn_in.h"
 #include "inference/potts_kernel.h"
 #include "inference/record_kernel.h"
 
@@ -50,9 +54,16 @@ void Metropolis::burnInObserved(Observe&& observe) {
   const bool potentials_in_records = records_->potentialsCurrent(*model);
 
   const RecordArrays arrays = recordArrays(*model);
+  const int threads = threadsFor(burning_time);
+  std::uint32_t first_state = 0;
+  const bool on_threads = threads > 1 && source.recurrenceState(first_state);
   pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {
     if constexpr (std::is_same_v<std::decay_t<decltype(factors)>, ClassFactors>) {
       if (!records_->hasClasses()) records_->setClasses(factors.classes);
+    }
+    if (on_threads) {
+      changed_steps += parallelBurnIn(arrays, factors, potentials_in_records, first_state, observe);
+      return;
     }
     changed_steps += potentials_in_records
                          ? runRecordBlocks<PotentialsIn::kRecords>(arrays, factors, burning_time, source, block_,
@@ -60,7 +71,35 @@ void Metropolis::burnInObserved(Observe&& observe) {
                          : runRecordBlocks<PotentialsIn::kModel>(arrays, factors, burning_time, source, block_,
                                                                  prefetching_, observe);
   });
+  if (on_threads) source.skip(static_cast<std::uint64_t>(burning_time) * valuesPerStep(arrays.values_per_node_draw));
   state_lags_ = true;
+}
+
+template <class Factors, class Observe>
+std::uint64_t Metropolis::parallelBurnIn(const RecordArrays& arrays, const Factors& factors,
+                                         bool potentials_in_records, std::uint32_t first_state,
+                                         Observe&& observe) {
+  const auto run = [&](auto&& timed_observe) {
+    return potentials_in_records
+               ? runParallelRecordBlocks<PotentialsIn::kRecords>(arrays, factors, burning_time, first_state, *plan_,
+                                                                 parallel_buffers_, *team, prefetching_, timed_observe)
+               : runParallelRecordBlocks<PotentialsIn::kModel>(arrays, factors, burning_time, first_state, *plan_,
+                                                               parallel_buffers_, *team, prefetching_, timed_observe);
+  };
+  if constexpr (std::is_same_v<std::decay_t<Observe>, IgnoreMoves>) {
+    return run(IgnoreTimedMoves{});
+  } else {
+    // Tests: each thread's moves with their times, then all in the
+    // chain's order.
+    std::vector<std::vector<std::pair<std::uint64_t, Move>>> moves(static_cast<std::size_t>(plan_->regions()));
+    const std::uint64_t changed =
+        run([&](int thread, std::uint64_t time, const Move& move) { moves[static_cast<std::size_t>(thread)].push_back({time, move}); });
+    std::vector<std::pair<std::uint64_t, Move>> all;
+    for (const auto& list : moves) all.insert(all.end(), list.begin(), list.end());
+    std::sort(all.begin(), all.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& timed : all) observe(timed.second);
+    return changed;
+  }
 }
 
 }  // namespace potts

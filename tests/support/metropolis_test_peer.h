@@ -31,6 +31,11 @@ class MetropolisTestPeer {
   // they are made, at the first Potts step.
   static void setHugePages(Metropolis& sampler, bool on) { sampler.huge_pages_ = on; }
 
+  // Burn-ins on exactly `threads` threads of the sampler's team (where the
+  // chain lives in label cells and the source knows its state), whatever
+  // the model and the burn-in's length; 0: the sampler's own rule.
+  static void forceThreads(Metropolis& sampler, int threads) { sampler.forced_threads_ = threads; }
+
   // Whether the chain lives in label cells (it does from the first Potts
   // step on, where the model and the labels allow).
   static bool onCells(const Metropolis& sampler) { return sampler.on_cells_; }

@@ -1,0 +1,77 @@
+// A team of threads that lives inside one call: the calling thread and
+// size() - 1 workers, started at construction and joined at destruction.
+// run(count, job) runs job(index) on `count` of them, the calling thread
+// being index 0, and returns once all are done; an exception thrown by a
+// job is caught on its thread and thrown again by run() on the calling
+// thread (the first, by index), after every job has ended. Workers never
+// call the host.
+//
+// Waiting is polite: a waiting thread spins a little, then yields its core,
+// so that more threads than cores still make progress.
+//
+//   potts::ThreadTeam team(4);
+//   team.run(4, [&](int index) { work(index); });
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace potts {
+
+// One turn of a wait: a pause instruction for the first turns, then a yield.
+void waitTurn(std::uint32_t& turns);
+
+// Waits until ready() says yes.
+template <class Ready>
+void waitUntil(Ready&& ready) {
+  std::uint32_t turns = 0;
+  while (!ready()) waitTurn(turns);
+}
+
+// A counter of its own cache lines, so that threads that write neighbouring
+// ones do not take each other's lines away.
+struct alignas(128) PaddedCounter {
+  std::atomic<std::uint64_t> value{0};
+};
+
+class ThreadTeam {
+ public:
+  explicit ThreadTeam(int size);
+  ~ThreadTeam();
+  ThreadTeam(const ThreadTeam&) = delete;
+  ThreadTeam& operator=(const ThreadTeam&) = delete;
+
+  int size() const { return static_cast<int>(workers_.size()) + 1; }
+
+  // count is at most size(); count 1 runs the job on the calling thread alone.
+  template <class Job>
+  void run(int count, Job&& job) {
+    runErased(count, [](void* context, int index) { (*static_cast<Job*>(context))(index); }, &job);
+  }
+
+  // The number of threads that the process may run at once (0 if unknown).
+  static int coresAvailable();
+
+ private:
+  using Erased = void (*)(void*, int);
+  void runErased(int count, Erased job, void* context);
+  void workerLoop(int index);
+  void runJob(int index);
+
+  std::vector<std::thread> workers_;
+  std::vector<std::exception_ptr> failures_;
+  // The current run, published by `generation` (release) and read by the
+  // workers after they see it change (acquire).
+  Erased job_ = nullptr;
+  void* context_ = nullptr;
+  int count_ = 0;
+  bool stopping_ = false;
+  PaddedCounter generation_;
+  PaddedCounter unfinished_;
+};
+
+}  // namespace potts

@@ -1,0 +1,211 @@
+// Burn-ins on several threads against one thread: the same history of
+// moves, step by step, the same labels and generator state after them, on
+// grids, volumes, random graphs, hubs, 2 to 300 labels, weights that
+// differ, temperatures that change between burn-ins, burn-ins shorter than
+// a window, and models of one and two nodes; with 2 to 16 threads, more
+// than this machine may have cores.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/random_source.h"
+#include "common/thread_team.h"
+#include "inference/Metropolis.h"
+#include "metropolis_test_peer.h"
+#include "test_models.h"
+
+namespace potts {
+namespace {
+
+using testing::TestModel;
+
+struct Chain {
+  std::vector<Move> history;
+  Labelling labels;
+  std::uint32_t generator;
+  std::uint64_t changed;
+};
+
+// Burn-ins of the given lengths, each at its own temperature, from label 0
+// everywhere, on `threads` threads (1: no team).
+Chain runBurnIns(PottsMRF& model, int threads, const std::vector<std::int32_t>& lengths) {
+  model.setTemperature(1.0);
+  LcgSource source;
+  source.state = 12345;
+  Metropolis sampler(&model, Labelling(static_cast<std::size_t>(model.num_nodes), 0), source);
+  std::unique_ptr<ThreadTeam> team;
+  if (threads > 1) {
+    team = std::make_unique<ThreadTeam>(threads);
+    sampler.team = team.get();
+    MetropolisTestPeer::forceThreads(sampler, threads);
+  }
+  Chain chain;
+  const double temperatures[] = {3.0, 1.0, 0.4, 0.4, 2.0, 0.15};
+  for (std::size_t b = 0; b < lengths.size(); ++b) {
+    model.setTemperature(temperatures[b % 6]);
+    sampler.burning_time = lengths[b];
+    MetropolisTestPeer::burnIn(sampler, [&](const Move& move) { chain.history.push_back(move); });
+  }
+  sampler.getState(chain.labels);
+  chain.generator = source.state;
+  chain.changed = sampler.changed_steps;
+  return chain;
+}
+
+std::size_t firstDifference(const std::vector<Move>& a, const std::vector<Move>& b) {
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n].node == b[n].node && a[n].label == b[n].label &&
+         a[n].changed == b[n].changed)
+    ++n;
+  return n;
+}
+
+void expectSameChain(PottsMRF& model, const std::string& name, const std::vector<std::int32_t>& lengths) {
+  const Chain one = runBurnIns(model, 1, lengths);
+  for (const int threads : {2, 3, 4, 8, 16}) {
+    SCOPED_TRACE(name + ", " + std::to_string(threads) + " threads");
+    const Chain many = runBurnIns(model, threads, lengths);
+    ASSERT_EQ(many.history.size(), one.history.size());
+    EXPECT_EQ(firstDifference(many.history, one.history), one.history.size()) << "the first step that differs";
+    EXPECT_EQ(many.labels, one.labels);
+    EXPECT_EQ(many.generator, one.generator);
+    EXPECT_EQ(many.changed, one.changed);
+  }
+}
+
+// Long burn-ins (several windows), short ones (less than a window, less
+// than a step per thread) and one of a single step.
+const std::vector<std::int32_t> kLengths = {300000, 5000, 1, 17, 120000, 70000};
+
+std::vector<std::vector<std::int32_t>> volumeNeighbours(std::int32_t side) {
+  std::vector<std::vector<std::int32_t>> neighbours(static_cast<std::size_t>(side) * side * side);
+  const auto at = [side](std::int32_t x, std::int32_t y, std::int32_t z) { return (z * side + y) * side + x; };
+  for (std::int32_t z = 0; z < side; ++z)
+    for (std::int32_t y = 0; y < side; ++y)
+      for (std::int32_t x = 0; x < side; ++x) {
+        auto& list = neighbours[static_cast<std::size_t>(at(x, y, z))];
+        if (z > 0) list.push_back(at(x, y, z - 1));
+        if (y > 0) list.push_back(at(x, y - 1, z));
+        if (x > 0) list.push_back(at(x - 1, y, z));
+        if (x + 1 < side) list.push_back(at(x + 1, y, z));
+        if (y + 1 < side) list.push_back(at(x, y + 1, z));
+        if (z + 1 < side) list.push_back(at(x, y, z + 1));
+      }
+  return neighbours;
+}
+
+// Mean degree about 4, edges listed at both ends.
+std::vector<std::vector<std::int32_t>> randomGraph(std::int32_t n, std::uint32_t seed) {
+  std::vector<std::vector<std::int32_t>> neighbours(static_cast<std::size_t>(n));
+  LcgSource random;
+  random.state = seed;
+  for (std::int32_t e = 0; e < 2 * n; ++e) {
+    const std::int32_t i = (random.next() * 32768 + random.next()) % n;
+    const std::int32_t j = (random.next() * 32768 + random.next()) % n;
+    if (i == j) continue;
+    neighbours[static_cast<std::size_t>(i)].push_back(j);
+    neighbours[static_cast<std::size_t>(j)].push_back(i);
+  }
+  return neighbours;
+}
+
+// Weights that differ from edge to edge, the same at both ends.
+void varyWeights(TestModel& m) {
+  for (std::int32_t i = 0; i < m.model.num_nodes; ++i) {
+    const auto list = (*m.model.adj)[i];
+    for (std::int32_t k = 0; k < list.size(); ++k) {
+      const std::int32_t j = list[k];
+      m.model.lambda[i][k] = 0.2 + static_cast<double>((std::min(i, j) * 31 + std::max(i, j) * 7) % 13) / 10.0;
+    }
+  }
+}
+
+TEST(ParallelBurnIn, GridsMoveAsOneThread) {
+  {
+    TestModel m(testing::gridNeighbours(120, 100), std::vector<std::int32_t>(12000, 2), 0.8);
+    m.varyPotentials();
+    expectSameChain(m.model, "grid 120 x 100, 2 labels", kLengths);
+  }
+  {
+    TestModel m(testing::gridNeighbours(90, 90), std::vector<std::int32_t>(8100, 8), 0.5);
+    m.varyPotentials();
+    varyWeights(m);
+    expectSameChain(m.model, "grid 90 x 90, 8 labels, weights that differ", kLengths);
+  }
+  {
+    // More nodes than one generator value tells apart: two values a node.
+    TestModel m(testing::gridNeighbours(200, 200), std::vector<std::int32_t>(40000, 3), 0.7);
+    m.varyPotentials();
+    expectSameChain(m.model, "grid 200 x 200, 3 labels", kLengths);
+  }
+}
+
+TEST(ParallelBurnIn, VolumesGraphsAndHubsMoveAsOneThread) {
+  {
+    TestModel m(volumeNeighbours(24), std::vector<std::int32_t>(24 * 24 * 24, 3), 0.6);
+    m.varyPotentials();
+    varyWeights(m);
+    expectSameChain(m.model, "volume 24^3, 3 labels", kLengths);
+  }
+  {
+    TestModel m(randomGraph(6000, 7), std::vector<std::int32_t>(6000, 2), 0.9);
+    m.varyPotentials();
+    expectSameChain(m.model, "random graph, 6000 nodes", {100000, 333, 40000});
+  }
+  {
+    // Two hubs joined to every node, so that every region borders every other.
+    auto neighbours = testing::gridNeighbours(60, 60);
+    for (std::int32_t hub : {0, 1800}) {
+      for (std::int32_t i = 0; i < 3600; ++i) {
+        if (i == hub || std::find(neighbours[hub].begin(), neighbours[hub].end(), i) != neighbours[hub].end()) continue;
+        neighbours[static_cast<std::size_t>(hub)].push_back(i);
+        neighbours[static_cast<std::size_t>(i)].push_back(hub);
+      }
+    }
+    TestModel m(neighbours, std::vector<std::int32_t>(3600, 4), 0.05);
+    m.varyPotentials();
+    expectSameChain(m.model, "grid with two hubs", {60000, 9, 30000});
+  }
+}
+
+TEST(ParallelBurnIn, SmallModelsAndManyLabelsMoveAsOneThread) {
+  {
+    TestModel m(testing::pathNeighbours(2), std::vector<std::int32_t>(2, 2), 1.0);
+    m.varyPotentials();
+    expectSameChain(m.model, "two nodes", {5000, 3, 20000});
+  }
+  {
+    TestModel m(testing::isolatedNodes(1), std::vector<std::int32_t>(1, 3), 1.0);
+    m.varyPotentials();
+    expectSameChain(m.model, "one node", {5000, 1});
+  }
+  {
+    // 300 values: the array step, which stays on one thread.
+    TestModel m(testing::gridNeighbours(20, 20), std::vector<std::int32_t>(400, 300), 0.01);
+    m.varyPotentials();
+    expectSameChain(m.model, "grid, 300 labels", {40000, 7});
+  }
+}
+
+// An exception in a job reaches the caller, after every thread has ended;
+// the team runs the next job as usual.
+TEST(ThreadTeam, AFailureReachesTheCallerAndTheTeamGoesOn) {
+  ThreadTeam team(4);
+  std::vector<int> ran(4, 0);
+  EXPECT_THROW(team.run(4,
+                        [&](int index) {
+                          ran[static_cast<std::size_t>(index)] = 1;
+                          if (index == 2) throw std::bad_alloc();
+                        }),
+               std::bad_alloc);
+  EXPECT_EQ(ran, (std::vector<int>{1, 1, 1, 1}));
+  std::vector<int> again(4, 0);
+  team.run(3, [&](int index) { again[static_cast<std::size_t>(index)] = index + 1; });
+  EXPECT_EQ(again, (std::vector<int>{1, 2, 3, 0}));
+}
+
+}  // namespace
+}  // namespace potts
