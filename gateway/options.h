@@ -6,6 +6,8 @@
 //                        its own started at s, and the module's is left as it is
 //   'InitialLabels', x   num_nodes labels, each 1 .. num_values(i): the chain's start
 //   'Display', 'on'|'off'  whether the run prints its lines (default 'on')
+//   'Threads', n         an integer >= 0: the steps may run on up to n threads (0: as
+//                        many as the process may use cores), with the moves of one
 //
 // Names are matched whole and regardless of case, each at most once. They
 // are read after the five arguments, one pair after another in the order
@@ -39,18 +41,20 @@ constexpr int kFirstOptionInput = 5;
 
 // Messages of the options. %d is an input's 1-based position in the call.
 inline constexpr char kOptionNameNotText[] =
-    "argument %d must be an option name, a character vector: 'Seed', 'InitialLabels' or "
-    "'Display'";
+    "argument %d must be an option name, a character vector: 'Seed', 'InitialLabels', "
+    "'Display' or 'Threads'";
 inline constexpr char kTextNotCharacters[] =
     "argument %d is a string or an object: give option names and values as character vectors, "
     "in single quotes ('off', not \"off\")";
 inline constexpr char kUnknownOption[] =
-    "unknown option '%s': the options are 'Seed', 'InitialLabels' and 'Display'";
+    "unknown option '%s': the options are 'Seed', 'InitialLabels', 'Display' and 'Threads'";
 inline constexpr char kRepeatedOption[] = "option '%s' is given more than once";
 inline constexpr char kOptionWithoutValue[] = "option '%s' has no value after it";
 inline constexpr char kBadSeed[] =
     "Seed must be a whole number in 0..4294967295, given as a real numeric scalar";
 inline constexpr char kBadDisplay[] = "Display must be 'on' or 'off'";
+inline constexpr char kBadThreads[] =
+    "Threads must be a whole number >= 0 (0: one a core), given as a real numeric scalar";
 inline constexpr char kInitialLabelsNotVector[] =
     "InitialLabels must be a vector of %d labels, one per node (a row or a column)";
 inline constexpr char kInitialLabelNotWhole[] =
@@ -64,15 +68,20 @@ struct CallOptions {
   bool display = true;
   bool has_start = false;
   Labelling start;  // 0-based, when has_start
+  // 0 for as many as the process may use cores.
+  std::int64_t threads = 1;
 };
 
-enum class Option { kSeed, kInitialLabels, kDisplay };
+enum class Option { kSeed, kInitialLabels, kDisplay, kThreads };
 struct OptionName {
   Option option;
   const char* name;
 };
 inline constexpr OptionName kOptionNames[] = {
-    {Option::kSeed, "Seed"}, {Option::kInitialLabels, "InitialLabels"}, {Option::kDisplay, "Display"}};
+    {Option::kSeed, "Seed"},
+    {Option::kInitialLabels, "InitialLabels"},
+    {Option::kDisplay, "Display"},
+    {Option::kThreads, "Threads"}};
 
 // Longer names than this are no option's, and are shown cut short.
 constexpr std::size_t kLongestShownName = 40;
@@ -125,16 +134,30 @@ Option readOptionName(const Host& host, int slot) {
   failf(kUnknownOption, name.c_str());
 }
 
+// A real numeric scalar that is a whole number in 0 .. largest; `message`
+// for anything else.
+template <class Host>
+double readWholeScalar(const Host& host, typename Host::Array array, const char* name, double largest,
+                       const char* message) {
+  const Shape shape = host.shape(array);
+  if (!(shape.ndims == 2 && shape.rows == 1 && shape.cols == 1) ||
+      host.numbers(array).type == NumberType::kNone)
+    fail(message);
+  double value = 0.0;
+  readNumbers(host, array, 1, {name, kWholeArgument}, [&](std::int32_t, double v) { value = v; });
+  if (!(value >= 0.0 && value <= largest && value == std::trunc(value))) fail(message);
+  return value;
+}
+
 template <class Host>
 std::uint32_t readSeed(const Host& host, typename Host::Array seed) {
-  const Shape shape = host.shape(seed);
-  if (!(shape.ndims == 2 && shape.rows == 1 && shape.cols == 1) ||
-      host.numbers(seed).type == NumberType::kNone)
-    fail(kBadSeed);
-  double value = 0.0;
-  readNumbers(host, seed, 1, {"Seed", kWholeArgument}, [&](std::int32_t, double v) { value = v; });
-  if (!(value >= 0.0 && value <= 4294967295.0 && value == std::trunc(value))) fail(kBadSeed);
-  return static_cast<std::uint32_t>(value);
+  return static_cast<std::uint32_t>(readWholeScalar(host, seed, "Seed", 4294967295.0, kBadSeed));
+}
+
+// Any count is taken; the run uses no more threads than it can use.
+template <class Host>
+std::int64_t readThreads(const Host& host, typename Host::Array threads) {
+  return static_cast<std::int64_t>(readWholeScalar(host, threads, "Threads", 9007199254740992.0, kBadThreads));
 }
 
 template <class Host>
@@ -193,6 +216,7 @@ CallOptions readOptions(const Host& host, const MRF& model) {
         options.has_start = true;
         break;
       case Option::kDisplay: options.display = readDisplay(host, value, slot + 1); break;
+      case Option::kThreads: options.threads = readThreads(host, value); break;
     }
   }
   return options;

@@ -25,6 +25,13 @@ function varargout = pottsAnneal(varargin)
 %                          energy is never above the start's.
 %     'Display', 'off'     prints neither of the run's lines ('on', the
 %                          default, prints them); warnings are shown still.
+%     'Threads', n         runs the steps on up to n threads (0: one a core;
+%                          at most 64), with exactly the moves of one
+%                          thread: the same result, record and printed
+%                          lines. Fewer are used where more would not pay
+%                          (small models, short stages, graphs whose node
+%                          numbers do not make regions with short borders,
+%                          as a grid's do).
 %
 %   The energy minimised, for a labelling x (x(i) in 1 .. numel(local{i})):
 %
@@ -156,16 +163,18 @@ function varargout = pottsAnneal(varargin)
 %   inputs, or more whose sixth is not text, are "Incorrect number of
 %   inputs."):
 %     argument n must be an option name, a character vector: 'Seed',
-%       'InitialLabels' or 'Display'
+%       'InitialLabels', 'Display' or 'Threads'
 %     argument n is a string or an object: give option names and values
 %       as character vectors, in single quotes ('off', not "off")
-%     unknown option '<name>': the options are 'Seed', 'InitialLabels'
-%       and 'Display'
+%     unknown option '<name>': the options are 'Seed', 'InitialLabels',
+%       'Display' and 'Threads'
 %     option '<name>' is given more than once
 %     option '<name>' has no value after it
 %     Seed must be a whole number in 0..4294967295, given as a real
 %       numeric scalar
 %     Display must be 'on' or 'off'
+%     Threads must be a whole number >= 0 (0: one a core), given as a real
+%       numeric scalar
 %     InitialLabels must be a real, full numeric array (double, single or
 %       an integer class)
 %     InitialLabels must be a vector of num_nodes labels, one per node (a

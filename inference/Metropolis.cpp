@@ -170,13 +170,13 @@ void Metropolis::step() {
 }
 
 int Metropolis::threadsFor(std::int64_t steps) {
-  if (team == nullptr || !on_cells_) return 1;
+  if (pottsModel() == nullptr || mrf->num_nodes <= 0 || !onCells()) return 1;
   if (forced_threads_ > 0) {
-    const int threads = std::min({forced_threads_, team->size(), ParallelPlan::kMostRegions});
+    const int threads = std::min({forced_threads_, team != nullptr ? team->size() : 1, ParallelPlan::kMostRegions});
     if (plan_ == nullptr || plan_->regions() != threads) plan_ = std::make_unique<ParallelPlan>(*potts_, threads);
     return threads;
   }
-  std::int64_t threads = std::min(team->size(), ParallelPlan::kMostRegions);
+  std::int64_t threads = std::min(max_threads, ParallelPlan::kMostRegions);
   threads = std::min(threads, steps / kMinStepsPerThread);
   threads = std::min<std::int64_t>(threads, mrf->num_nodes / kMinNodesPerRegion);
   for (; threads >= 2; threads /= 2) {

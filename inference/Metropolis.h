@@ -118,9 +118,11 @@ class Metropolis : public MonteCarlo {
   // burn-ins); none for one thread. A burn-in on several threads makes the
   // moves of one, and burnIn() decides how many pay (threadsFor).
   ThreadTeam* team = nullptr;
-  // How many threads a burn-in of `steps` steps runs on now: 1 without a
-  // team, off label cells, on a small model, for a short burn-in, or where
-  // the regions' borders hold too many of the nodes.
+  // The most threads a burn-in may take; the team has at least as many.
+  int max_threads = 1;
+  // How many threads a burn-in of `steps` steps would run on now (of
+  // max_threads): 1 off label cells, on a small model, for a short burn-in,
+  // or where the regions' borders hold too many of the nodes.
   int threadsFor(std::int64_t steps);
 
   // A thread's steps of a burn-in, at the least, and the nodes of its

@@ -54,7 +54,9 @@ void Metropolis::burnInObserved(Observe&& observe) {
   const bool potentials_in_records = records_->potentialsCurrent(*model);
 
   const RecordArrays arrays = recordArrays(*model);
-  const int threads = threadsFor(burning_time);
+  // threadsFor takes no more than the team has: the team was made for
+  // max_threads, or the count was forced within its size.
+  const int threads = team != nullptr ? threadsFor(burning_time) : 1;
   std::uint32_t first_state = 0;
   const bool on_threads = threads > 1 && source.recurrenceState(first_state);
   pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {

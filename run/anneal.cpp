@@ -4,11 +4,33 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 
 #include "common/host_services.h"
+#include "common/thread_team.h"
 #include "inference/Metropolis.h"
 
 namespace potts {
+
+namespace {
+
+// The threads a call may use: 0 asks for one a core.
+int threadsAsked(std::int64_t asked) {
+  if (asked == 0) asked = ThreadTeam::coresAvailable();
+  return static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(asked, kMostThreads)));
+}
+
+// A team of `threads`, or none when the system will not start them: the
+// run then goes on on one thread.
+std::unique_ptr<ThreadTeam> startTeam(int threads) {
+  try {
+    return std::make_unique<ThreadTeam>(threads);
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
 
 AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_time,
                     std::int32_t schedule_length, RandomSource& source, HostServices& services,
@@ -39,8 +61,16 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   // When no stage lowers min_energy, the start is the result.
   std::copy(initial.begin(), initial.end(), result.best.begin());
 
+  // The team outlives the sampler, which runs its burn-ins on it; it is made
+  // at the first piece of steps that threads pay for.
+  std::unique_ptr<ThreadTeam> team;
   auto sampler = std::make_unique<Metropolis>(&model, initial, source);
   Labelling().swap(initial);
+  const int threads = threadsAsked(options.threads);
+  sampler->max_threads = threads;
+  // With threads, as many steps between two questions to the host as one
+  // thread takes in the same time.
+  const std::int32_t piece = kStepsBetweenInterruptChecks * threads;
 
   double curr_energy = 0.0;
   for (std::int32_t stage = 0; stage < schedule_length; ++stage) {
@@ -49,7 +79,12 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
     // The stage's steps in pieces, with a question to the host between
     // them; the last piece's question is the stage end's.
     for (std::int32_t left = burning_time[stage]; left > 0;) {
-      sampler->burning_time = std::min(left, kStepsBetweenInterruptChecks);
+      sampler->burning_time = std::min(left, piece);
+      if (team == nullptr && threads > 1 && sampler->threadsFor(sampler->burning_time) > 1) {
+        team = startTeam(threads);
+        sampler->team = team.get();
+        if (team == nullptr) sampler->max_threads = 1;
+      }
       sampler->burnIn();
       left -= sampler->burning_time;
       if (left > 0 && services.interruptRequested()) throw RunInterrupted{};
@@ -75,6 +110,7 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
 
   Labelling().swap(current);
   sampler.reset();
+  team.reset();
   return result;
 }
 

@@ -27,6 +27,11 @@ struct AnnealOptions {
   const Labelling* start = nullptr;
   // Whether the result lines are printed.
   bool display = true;
+  // Threads the steps may run on, the calling thread among them (0: one a
+  // core the process may use). Whatever the count, the run makes the moves
+  // of one thread; it starts threads only for stages where they pay, and
+  // joins them before it returns.
+  std::int64_t threads = 1;
 };
 
 // One stage as it ran.
@@ -50,6 +55,9 @@ struct AnnealResult {
 // 25 ns a step), up to about 10 ms on one of 10^7 nodes (up to some 150 ns
 // a step).
 constexpr std::int32_t kStepsBetweenInterruptChecks = 1 << 16;
+
+// The most threads a run starts, whatever it is asked for.
+constexpr int kMostThreads = 64;
 
 // temp and burning_time hold schedule_length entries each; a
 // schedule_length of 0 or less runs no stage. Every value comes from

@@ -376,11 +376,13 @@ inline auto column(std::vector<double> values) { return [values] { return column
 inline auto array(std::function<Array()> make) { return make; }
 
 const std::string kOptionNotText =
-    "must be an option name, a character vector: 'Seed', 'InitialLabels' or 'Display'";
+    "must be an option name, a character vector: 'Seed', 'InitialLabels', 'Display' or 'Threads'";
 const std::string kStringNotRead =
     "is a string or an object: give option names and values as character vectors, in single "
     "quotes ('off', not \"off\")";
-const std::string kOptionList = ": the options are 'Seed', 'InitialLabels' and 'Display'";
+const std::string kOptionList = ": the options are 'Seed', 'InitialLabels', 'Display' and 'Threads'";
+const std::string kBadThreads =
+    "Threads must be a whole number >= 0 (0: one a core), given as a real numeric scalar";
 const std::string kBadSeed = "Seed must be a whole number in 0..4294967295, given as a real numeric scalar";
 const std::string kBadDisplay = "Display must be 'on' or 'off'";
 const std::string kInitialLabelsNotVector =
@@ -444,6 +446,16 @@ inline std::vector<ArgumentCase> optionCases() {
       {"Display longer", none, kBadDisplay, 1, 7, {}, after(text("Display"), text("offf"))},
       {"Display a number", none, kBadDisplay, 1, 7, {}, after(text("Display"), number(0))},
       {"Display a string", none, "argument 7 " + kStringNotRead, 1, 7, {}, after(text("Display"), object)},
+
+      // Threads.
+      {"Threads negative", none, kBadThreads, 1, 7, {}, after(text("Threads"), number(-1))},
+      {"Threads a fraction", none, kBadThreads, 1, 7, {}, after(text("threads"), number(2.5))},
+      {"Threads NaN", none, kBadThreads, 1, 7, {}, after(text("Threads"), number(kNaN))},
+      {"Threads Inf", none, kBadThreads, 1, 7, {}, after(text("Threads"), number(kInf))},
+      {"Threads two numbers", none, kBadThreads, 1, 7, {}, after(text("Threads"), row({2, 2}))},
+      {"Threads text", none, kBadThreads, 1, 7, {}, after(text("Threads"), text("4"))},
+      {"Threads given twice", none, "option 'Threads' is given more than once", 1, 9, {},
+       after(text("Threads"), number(2), text("THREADS"), number(2))},
 
       // InitialLabels: class, then shape, then values.
       {"InitialLabels too short", none, kInitialLabelsNotVector, 1, 7, {},

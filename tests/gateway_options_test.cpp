@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -311,6 +312,58 @@ TEST(GatewayOptions, SeedOneIsAFreshModuleAndSeededCallsRepeat) {
   expectSame(unseeded_after, unseeded);
   expectSame(again, first);
   EXPECT_NE(first.best, unseeded.best);
+}
+
+// A grid large enough, and stages long enough, for several threads to pay.
+Problem largeGrid() {
+  Problem p;
+  const int side = 200;
+  for (int r = 0; r < side; ++r) {
+    for (int c = 0; c < side; ++c) {
+      std::vector<double> adj;
+      if (r > 0) adj.push_back((r - 1) * side + c + 1);
+      if (c > 0) adj.push_back(r * side + c);
+      if (c + 1 < side) adj.push_back(r * side + c + 2);
+      if (r + 1 < side) adj.push_back((r + 1) * side + c + 1);
+      std::vector<double> weights;
+      for (const double j : adj) {
+        const int lo = std::min(r * side + c, static_cast<int>(j) - 1), hi = std::max(r * side + c, static_cast<int>(j) - 1);
+        weights.push_back(0.4 + ((lo * 7 + hi * 3) % 5) * 0.2);
+      }
+      p.adj.push_back(adj);
+      p.lambda.push_back(weights);
+      const int favoured = (r / 50 + c / 50) % 3;
+      std::vector<double> local;
+      for (int v = 0; v < 3; ++v) local.push_back(v == favoured ? 0.6 : 0.2 + 0.01 * ((r * 13 + c * 7 + v) % 9));
+      p.local.push_back(local);
+    }
+  }
+  p.temp = {2.0, 0.8, 0.001, 0.3};
+  p.burning_time = {400000, 300000, 1000, 350000};
+  return p;
+}
+
+TEST(GatewayOptions, ThreadsMakeTheCallOfOneThread) {
+  const Problem problem = largeGrid();
+  for (const bool seeded : {false, true}) {
+    SCOPED_TRACE(seeded ? "seeded" : "the module's generator");
+    const auto options = [&](double threads) {
+      std::vector<Array> list = cells(text("Threads"), number(threads));
+      if (seeded) {
+        list.push_back(text("Seed"));
+        list.push_back(number(99));
+      }
+      return list;
+    };
+    potts::LcgSource one_generator;
+    const Outcome one = callModule(problem, options(1), one_generator);
+    for (const double threads : {2.0, 3.0, 4.0, 8.0, 16.0, 0.0}) {
+      SCOPED_TRACE(threads);
+      potts::LcgSource generator;
+      expectSame(callModule(problem, options(threads), generator), one);
+      EXPECT_EQ(generator.state, one_generator.state);
+    }
+  }
 }
 
 TEST(GatewayOptions, TheStageRecordIsAStructOfFourRows) {

@@ -7,6 +7,7 @@
 // part of potts_tests.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,14 +32,15 @@ namespace {
 
 // ---- Heap accounting for this executable.
 
-long long live_blocks = 0;
+// Atomic: calls with 'Threads' allocate on workers too.
+std::atomic<long long> live_blocks{0};
 // The allocation (counting from 1) that fails while armed; 0 for none.
-long long failing_allocation = 0;
-long long allocations_since_armed = 0;
+std::atomic<long long> failing_allocation{0};
+std::atomic<long long> allocations_since_armed{0};
 // What failingEntry arms for the next call.
 long long failing_allocation_wanted = 0;
 // The largest block asked for since it was last set to 0.
-std::size_t largest_allocation = 0;
+std::atomic<std::size_t> largest_allocation{0};
 
 }  // namespace
 
@@ -47,7 +49,8 @@ void* operator new(std::size_t size) {
     failing_allocation = 0;
     throw std::bad_alloc();
   }
-  if (size > largest_allocation) largest_allocation = size;
+  for (std::size_t largest = largest_allocation; size > largest && !largest_allocation.compare_exchange_weak(largest, size);) {
+  }
   void* block = std::malloc(size > 0 ? size : 1);
   if (block == nullptr) throw std::bad_alloc();
   ++live_blocks;

@@ -190,6 +190,29 @@ TEST(ParallelBurnIn, SmallModelsAndManyLabelsMoveAsOneThread) {
   }
 }
 
+// Threads only where they pay: a large model with short borders and a
+// long burn-in; never a small model, a short burn-in or a random graph.
+TEST(ParallelBurnIn, ThreadsOnlyWherePaying) {
+  const auto threadsFor = [](PottsMRF& model, int max_threads, std::int64_t steps) {
+    LcgSource source;
+    Metropolis sampler(&model, Labelling(static_cast<std::size_t>(model.num_nodes), 0), source);
+    sampler.max_threads = max_threads;
+    return sampler.threadsFor(steps);
+  };
+  TestModel grid(testing::gridNeighbours(300, 300), std::vector<std::int32_t>(90000, 2), 1.0);
+  EXPECT_EQ(threadsFor(grid.model, 8, 1 << 22), 8);
+  EXPECT_EQ(threadsFor(grid.model, 1, 1 << 22), 1);
+  EXPECT_EQ(threadsFor(grid.model, 64, 1 << 22), 10);  // 90000 nodes: regions of 8192 or more
+  EXPECT_EQ(threadsFor(grid.model, 8, 100000), 3);      // 32768 steps a thread or more
+  EXPECT_EQ(threadsFor(grid.model, 8, 20000), 1);
+  TestModel small(testing::gridNeighbours(32, 32), std::vector<std::int32_t>(1024, 2), 1.0);
+  EXPECT_EQ(threadsFor(small.model, 8, 1 << 22), 1);
+  TestModel graph(randomGraph(100000, 3), std::vector<std::int32_t>(100000, 2), 1.0);
+  EXPECT_EQ(threadsFor(graph.model, 8, 1 << 22), 1);
+  TestModel many(testing::gridNeighbours(300, 300), std::vector<std::int32_t>(90000, 300), 1.0);
+  EXPECT_EQ(threadsFor(many.model, 8, 1 << 22), 1);  // off label cells
+}
+
 // An exception in a job reaches the caller, after every thread has ended;
 // the team runs the next job as usual.
 TEST(ThreadTeam, AFailureReachesTheCallerAndTheTeamGoesOn) {

@@ -74,8 +74,19 @@ sanitizer_tests() {
       ctest --test-dir build-asan --output-on-failure -j "$jobs"
 }
 
+# ThreadSanitizer over the tests that run steps on several threads (more
+# threads than the machine may have cores among them).
+thread_tests() {
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOTTS_SANITIZE_THREAD=ON \
+    -DPOTTS_BUILD_BENCH=OFF -DPOTTS_BUILD_OCTAVE=OFF &&
+    cmake --build build-tsan -j "$jobs" &&
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+      ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'Parallel|ThreadTeam|Threads'
+}
+
 phase unit      unit_tests
 phase sanitizer sanitizer_tests
+phase threads   thread_tests
 phase Octave    octave_tests
 # The gateway's libFuzzer target (clang, AddressSanitizer, UBSan) for a bounded time.
 phase fuzz      bash tests/fuzz/run_fuzz.sh build-fuzz 25

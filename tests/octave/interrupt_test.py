@@ -168,6 +168,19 @@ def run(octave, module_dir, kind, root):
               "interrupt %d: Octave printed %r" % (k, before))
         resident.append(octave.resident_kb())
 
+    # On four threads: the calling thread asks between pieces of steps, the
+    # workers stop with it, and the call ends as one on one thread does.
+    interrupted = interrupt_call(
+        octave, "interrupt on threads",
+        "best = pottsAnneal(adjMat, lambda, local, 1, 2e9, 'Threads', 4);",
+        CALL_RUNNING_BEFORE_SIGNAL, MARKER_DEADLINE)
+    if interrupted is None:
+        return 1
+    latency, before = interrupted
+    print("SIGINT to marker, on four threads: %.3f s" % latency, flush=True)
+    check(not any("error" in line for line in before),
+          "interrupt on threads: Octave printed %r" % before)
+
     # The heap's resident pages move between a few levels from call to
     # call; a call that kept what it built would raise every later value,
     # the lowest of the later half too.

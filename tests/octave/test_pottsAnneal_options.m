@@ -61,7 +61,7 @@ expect(e <= pottsEnergy(adj, lambda, local, good) + 1e-12, 'a hot stage does not
 errors = {
   @() pottsAnneal(adj, lambda, local, temp, burn, 'Seed'),            'Incorrect number of inputs.'
   @() pottsAnneal(adj, lambda, local, temp, burn, 7, 'Seed'),         'Incorrect number of inputs.'
-  @() pottsAnneal(adj, lambda, local, temp, burn, 'Sede', 7),         'unknown option ''Sede'': the options are ''Seed'', ''InitialLabels'' and ''Display'''
+  @() pottsAnneal(adj, lambda, local, temp, burn, 'Sede', 7),         'unknown option ''Sede'': the options are ''Seed'', ''InitialLabels'', ''Display'' and ''Threads'''
   @() pottsAnneal(adj, lambda, local, temp, burn, 'Seed', 1, 'seed', 2), 'option ''Seed'' is given more than once'
   @() pottsAnneal(adj, lambda, local, temp, burn, 'Seed', 1, 'Display'), 'option ''Display'' has no value after it'
   @() pottsAnneal(adj, lambda, local, temp, burn, 'Seed', -1),        'Seed must be a whole number in 0..4294967295, given as a real numeric scalar'
@@ -71,7 +71,7 @@ errors = {
   @() pottsAnneal(adj, lambda, local, temp, burn, 'InitialLabels', [1 2 3 4 1 1 1 1]), 'InitialLabels(4) must be a label in 1..3'
   @() pottsAnneal(adj, lambda, local, temp, burn, 'InitialLabels', [1 2 NaN 1 1 1 1 1]), 'InitialLabels(3) must be a whole number, not NaN, Inf or a fraction'
   @() pottsAnneal(adj, lambda, local, temp, burn, 'InitialLabels', {1}), 'InitialLabels must be a real, full numeric array (double, single or an integer class)'
-  @() pottsAnneal(adj, lambda, local, temp, burn, 'Seed', 1, 2, 3),   'argument 8 must be an option name, a character vector: ''Seed'', ''InitialLabels'' or ''Display'''
+  @() pottsAnneal(adj, lambda, local, temp, burn, 'Seed', 1, 2, 3),   'argument 8 must be an option name, a character vector: ''Seed'', ''InitialLabels'', ''Display'' or ''Threads'''
 };
 for k = 1:rows(errors)
   expectMessage(errors{k, 1}, errors{k, 2}, sprintf('error case %d', k));
@@ -82,6 +82,29 @@ try
 catch err
   expectEqual(err.message, 'pottsAnneal: Too many output arguments.', 'four outputs');
 end
+
+% --- Threads: the same call as on one thread, more threads than cores too,
+% and the module's sequence left where one thread leaves it.
+[g_adj, g_lambda] = pottsGrid([160 160], 4, 0.8);
+g_local = arrayfun(@(i) [0.5 + 0.4 * (mod(i, 160) < 80); 0.6; 0.7 - 0.3 * (i > 12800)], 1:25600, 'UniformOutput', false);
+g_temp = [2 0.7 0.2];
+g_burn = [300000 300000 300000];
+for threads = [2 4 32 0]
+  clear pottsAnneal
+  [p1, b1, e1] = callCaptured(g_adj, g_lambda, g_local, g_temp, g_burn);
+  [~, next1] = callCaptured(adj, lambda, local, temp, burn);
+  clear pottsAnneal
+  [pn, bn, en] = callCaptured(g_adj, g_lambda, g_local, g_temp, g_burn, 'Threads', threads);
+  [~, nextn] = callCaptured(adj, lambda, local, temp, burn);
+  expect(isequal(pn, p1) && isequal(bn, b1) && isequal(en, e1), ...
+         'Threads %d: the row, energy and printed lines of one thread', threads);
+  expectEqual(nextn, next1, sprintf('Threads %d: the next call continues the sequence as after one thread', threads));
+  [~, ~, s1] = pottsAnneal(g_adj, g_lambda, g_local, g_temp, g_burn, 'Seed', 8, 'Display', 'off');
+  [~, ~, sn] = pottsAnneal(g_adj, g_lambda, g_local, g_temp, g_burn, 'Seed', 8, 'Display', 'off', 'Threads', threads);
+  expect(isequal(sn, s1), 'Threads %d: the stage record of one thread', threads);
+end
+expectMessage(@() pottsAnneal(adj, lambda, local, temp, burn, 'Threads', -2), ...
+              'Threads must be a whole number >= 0 (0: one a core), given as a real numeric scalar', 'Threads -2');
 
 % --- A pool of four worker processes: each seed's row is the one the same
 % seed gives here, and the four differ.
