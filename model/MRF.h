@@ -23,6 +23,8 @@
 
 namespace potts {
 
+class ThreadTeam;
+
 class MRF {
  public:
   // Keeps a pointer to `adj`, which must outlive the model and not change
@@ -59,6 +61,10 @@ class MRF {
   // temperature. Absent (tests false) until initLocal.
   NodeTable<double> local;
   double temperature;  // 1.0 at construction
+  // Threads that a change of temperature and the energy may share a large
+  // model's work with, with the results of one thread; none by default.
+  // Whoever sets it keeps the team alive while it is set.
+  ThreadTeam* team = nullptr;
 };
 
 }  // namespace potts

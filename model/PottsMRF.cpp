@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/thread_team.h"
+
 namespace potts {
 
 const char* const kNoLocalPotentialsWarning =
@@ -36,13 +38,23 @@ void PottsMRF::setTemperature(double T) {
     const double exponent = temperature / T;
     double* potential = local.data();
     const std::size_t count = local.numEntries();
-    for (std::size_t n = 0; n < count; ++n) potential[n] = std::pow(potential[n], exponent);
+    // Each potential on its own: shared out, the same doubles.
+    const auto rescale = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t n = begin; n < end; ++n) potential[n] = std::pow(potential[n], exponent);
+    };
+    if (team != nullptr && count >= kEntriesWorthThreads) {
+      const int threads = team->size();
+      team->run(threads, [&](int t) { rescale(count * t / threads, count * (t + 1) / threads); });
+    } else {
+      rescale(0, count);
+    }
     ++temperature_changes;
   }
   temperature = T;
 }
 
 double PottsMRF::energy(const Labelling& x) const {
+  if (team != nullptr && static_cast<std::size_t>(num_nodes) >= kEntriesWorthThreads) return sharedEnergy(x);
   double sum = 0.0;
   for (std::int32_t i = 0; i < num_nodes; ++i) {
     sum -= temperature * std::log(local[i][x[i]]);
@@ -52,6 +64,35 @@ double PottsMRF::energy(const Labelling& x) const {
       const std::int32_t j = neighbours[k];
       if (j > i && x[i] != x[j]) sum += weights[k];
     }
+  }
+  return sum;
+}
+
+// The terms on the team: each node's local term, and whether each entry is
+// a cut edge's lower end; then the same additions in the same order.
+double PottsMRF::sharedEnergy(const Labelling& x) const {
+  const std::size_t nodes = static_cast<std::size_t>(num_nodes);
+  local_terms_.resize(nodes);
+  cut_entries_.resize(lambda.numEntries());
+  const std::size_t* offsets = adj->offsets()->data();
+  const std::int32_t* neighbour = adj->data();
+  const int threads = team->size();
+  team->run(threads, [&](int t) {
+    for (std::size_t i = nodes * t / threads; i < nodes * (t + 1) / threads; ++i) {
+      const std::int32_t label = x[i];
+      local_terms_[i] = temperature * std::log(local[static_cast<std::int32_t>(i)][label]);
+      for (std::size_t e = offsets[i]; e < offsets[i + 1]; ++e) {
+        const std::int32_t j = neighbour[e];
+        cut_entries_[e] = j > static_cast<std::int32_t>(i) && label != x[static_cast<std::size_t>(j)];
+      }
+    }
+  });
+  const double* weight = lambda.data();
+  double sum = 0.0;
+  for (std::size_t i = 0; i < nodes; ++i) {
+    sum -= local_terms_[i];
+    for (std::size_t e = offsets[i]; e < offsets[i + 1]; ++e)
+      if (cut_entries_[e]) sum += weight[e];
   }
   return sum;
 }

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "common/host_services.h"
 #include "model/MRF.h"
@@ -73,6 +74,16 @@ class PottsMRF final : public MRF {
   // doubles). The potentials must change only through setTemperature while
   // a sampler runs on the model.
   std::uint64_t temperature_changes = 0;
+
+  // From this many potentials (or nodes, for the energy) a change of
+  // temperature (or the energy) is shared out among the team's threads.
+  static constexpr std::size_t kEntriesWorthThreads = std::size_t{1} << 17;
+
+ private:
+  double sharedEnergy(const Labelling& x) const;
+  // The energy's terms as the team computes them, kept for the next stage.
+  mutable std::vector<double> local_terms_;
+  mutable std::vector<unsigned char> cut_entries_;
 };
 
 // The texts of the model's warnings.

@@ -30,6 +30,18 @@ std::unique_ptr<ThreadTeam> startTeam(int threads) {
   }
 }
 
+// Lends the model a team for as long as it lives (the team outliving it).
+class TeamOfModel {
+ public:
+  TeamOfModel(MRF& model, ThreadTeam* team) : model_(model) { model_.team = team; }
+  ~TeamOfModel() { model_.team = nullptr; }
+  TeamOfModel(const TeamOfModel&) = delete;
+  TeamOfModel& operator=(const TeamOfModel&) = delete;
+
+ private:
+  MRF& model_;
+};
+
 }  // namespace
 
 AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_time,
@@ -61,16 +73,20 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   // When no stage lowers min_energy, the start is the result.
   std::copy(initial.begin(), initial.end(), result.best.begin());
 
-  // The team outlives the sampler, which runs its burn-ins on it; it is made
-  // at the first piece of steps that threads pay for.
+  // The team outlives the sampler, which runs its burn-ins on it, and the
+  // model's use of it; it is made for a model large enough for its steps
+  // or its stage ends to pay for threads.
+  const int threads = threadsAsked(options.threads);
   std::unique_ptr<ThreadTeam> team;
+  if (threads > 1 && model.num_nodes >= 2 * Metropolis::kMinNodesPerRegion) team = startTeam(threads);
+  const TeamOfModel model_team(model, team.get());
   auto sampler = std::make_unique<Metropolis>(&model, initial, source);
   Labelling().swap(initial);
-  const int threads = threadsAsked(options.threads);
-  sampler->max_threads = threads;
+  sampler->max_threads = team != nullptr ? threads : 1;
+  sampler->team = team.get();
   // With threads, as many steps between two questions to the host as one
   // thread takes in the same time.
-  const std::int32_t piece = kStepsBetweenInterruptChecks * threads;
+  const std::int32_t piece = kStepsBetweenInterruptChecks * sampler->max_threads;
 
   double curr_energy = 0.0;
   for (std::int32_t stage = 0; stage < schedule_length; ++stage) {
@@ -80,11 +96,6 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
     // them; the last piece's question is the stage end's.
     for (std::int32_t left = burning_time[stage]; left > 0;) {
       sampler->burning_time = std::min(left, piece);
-      if (team == nullptr && threads > 1 && sampler->threadsFor(sampler->burning_time) > 1) {
-        team = startTeam(threads);
-        sampler->team = team.get();
-        if (team == nullptr) sampler->max_threads = 1;
-      }
       sampler->burnIn();
       left -= sampler->burning_time;
       if (left > 0 && services.interruptRequested()) throw RunInterrupted{};
@@ -110,7 +121,6 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
 
   Labelling().swap(current);
   sampler.reset();
-  team.reset();
   return result;
 }
 

@@ -213,6 +213,31 @@ TEST(ParallelBurnIn, ThreadsOnlyWherePaying) {
   EXPECT_EQ(threadsFor(many.model, 8, 1 << 22), 1);  // off label cells
 }
 
+// A change of temperature and the energy on a team give the doubles of one
+// thread.
+TEST(ParallelStageEnds, TemperatureAndEnergyAsOneThread) {
+  TestModel shared(testing::gridNeighbours(400, 400), std::vector<std::int32_t>(160000, 3), 0.7);
+  TestModel alone(testing::gridNeighbours(400, 400), std::vector<std::int32_t>(160000, 3), 0.7);
+  for (TestModel* m : {&shared, &alone}) {
+    m->varyPotentials();
+    varyWeights(*m);
+  }
+  ThreadTeam team(5);
+  shared.model.team = &team;
+  LcgSource random;
+  Labelling labels(160000);
+  for (std::int32_t& label : labels) label = random.next() % 3;
+  for (const double temperature : {2.0, 0.3, 0.3, 0.05, 1.7}) {
+    shared.model.setTemperature(temperature);
+    alone.model.setTemperature(temperature);
+    ASSERT_TRUE(std::equal(shared.model.local.data(), shared.model.local.data() + shared.model.local.numEntries(),
+                           alone.model.local.data()));
+    EXPECT_EQ(shared.model.energy(labels), alone.model.energy(labels));
+    labels[static_cast<std::size_t>(random.next())] = random.next() % 3;
+  }
+  shared.model.team = nullptr;
+}
+
 // An exception in a job reaches the caller, after every thread has ended;
 // the team runs the next job as usual.
 TEST(ThreadTeam, AFailureReachesTheCallerAndTheTeamGoesOn) {
