@@ -21,6 +21,11 @@ bash tools/install_deps.sh build-essential cmake g++-mingw-w64-x86-64 mingw-w64-
 out=build-windows
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# A build directory configured before with the win32-threads compilers
+# (which have no std::thread) keeps them in its cache: configured afresh.
+if grep -qs '^CMAKE_CXX_COMPILER:.*-win32$' "$out/mingw/CMakeCache.txt"; then
+  rm -rf "$out/mingw"
+fi
 cmake -S packaging/windows -B "$out/mingw" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
 cmake --build "$out/mingw" -j "$jobs"
 echo "built $out/mingw/pottsAnneal.mexw64"

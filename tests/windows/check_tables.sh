@@ -5,7 +5,10 @@
 #   - from MATLAB's libmx.dll, libmex.dll and libut.dll it imports exactly
 #     the host functions below, with the 32-bit-index ("_700") names where a
 #     function takes or gives dimensions or indices;
-#   - everything else comes from system DLLs that every Windows has;
+#   - everything else comes from system DLLs that every Windows has (those
+#     of system_dlls below, no other): the GCC run-times, winpthreads (the
+#     layer under std::thread) included, are linked in, and an import from
+#     libwinpthread-1.dll, libstdc++-6.dll or libgcc_s_seh-1.dll fails;
 #   - no string formatting of msvcrt's is used (it writes infinity as
 #     "1.#INF"; MinGW's own C99 printf is linked in);
 #   - exp, log and pow come from the Universal C Runtime
@@ -68,7 +71,8 @@ fi
 
 for dll in $(awk '{print $1}' <<<"$imports" | sort -u); do
   case "$dll" in libmx.dll | libmex.dll | libut.dll) continue ;; esac
-  grep -qiw -- "$dll" <<<"$system_dlls" || fail "imports from $dll, which is not a system DLL"
+  tr ' ' '\n' <<<"$system_dlls" | grep -qixF -- "$dll" ||
+    fail "imports from $dll, which is not a system DLL"
 done
 
 for import in math:exp math:log math:pow utility:rand utility:srand; do

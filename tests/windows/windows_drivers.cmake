@@ -42,3 +42,16 @@ foreach(driver calls timing rand)
   target_link_options(pottsAnneal_${driver} PRIVATE ${potts_static_runtime})
   set_target_properties(pottsAnneal_${driver} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endforeach()
+
+# A std::thread inside a DLL linked as the module is, loaded by its file name
+# (thread_check.cpp): the DLL and its driver.
+add_library(potts_thread_check MODULE ${POTTS_ROOT}/tests/windows/thread_check.cpp)
+target_compile_definitions(potts_thread_check PRIVATE POTTS_THREAD_CHECK_DLL)
+target_link_options(potts_thread_check PRIVATE ${potts_static_runtime})
+set_target_properties(potts_thread_check PROPERTIES
+  PREFIX "" OUTPUT_NAME thread_check
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_executable(pottsAnneal_thread_check ${POTTS_ROOT}/tests/windows/thread_check.cpp)
+target_link_options(pottsAnneal_thread_check PRIVATE ${potts_static_runtime})
+set_target_properties(pottsAnneal_thread_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
