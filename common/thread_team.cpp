@@ -18,6 +18,8 @@ namespace potts {
 namespace {
 // About a microsecond of pauses before a waiting thread yields its core.
 constexpr std::uint32_t kSpinTurns = 200;
+// Turns of an idle worker before it sleeps.
+constexpr std::uint32_t kIdleTurnsBeforeSleep = kSpinTurns + 1000;
 }  // namespace
 
 void waitTurn(std::uint32_t& turns) {
@@ -45,6 +47,8 @@ ThreadTeam::ThreadTeam(int size) : failures_(static_cast<std::size_t>(size > 1 ?
 ThreadTeam::~ThreadTeam() {
   stopping_ = true;
   generation_.value.fetch_add(1, std::memory_order_release);  // publishes stopping_
+  { const std::lock_guard<std::mutex> lock(sleep_mutex_); }
+  wake_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -77,6 +81,10 @@ void ThreadTeam::runErased(int count, Erased job, void* context) {
     // none still reads this run's job when the next one is written.
     unfinished_.value.store(workers_.size(), std::memory_order_relaxed);
     generation_.value.fetch_add(1, std::memory_order_release);  // publishes the run
+    // A sleeper checks the generation under the lock: taken after the
+    // change, the lock makes the notice reach every one that did not see it.
+    { const std::lock_guard<std::mutex> lock(sleep_mutex_); }
+    wake_.notify_all();
     runJob(0);
   }
   // Acquire: what the workers wrote, and their failures, are seen here.
@@ -90,7 +98,17 @@ void ThreadTeam::workerLoop(int index) {
   while (true) {
     std::uint64_t now = 0;
     // Acquire: the run's job, context and count (or stopping_) are seen.
-    waitUntil([&] { return (now = generation_.value.load(std::memory_order_acquire)) != seen; });
+    const auto started = [&] { return (now = generation_.value.load(std::memory_order_acquire)) != seen; };
+    std::uint32_t turns = 0;
+    while (!started()) {
+      if (turns < kIdleTurnsBeforeSleep) {
+        waitTurn(turns);
+        ++turns;
+      } else {
+        std::unique_lock<std::mutex> lock(sleep_mutex_);
+        wake_.wait(lock, started);
+      }
+    }
     seen = now;
     if (stopping_) return;
     if (index < count_) runJob(index);

@@ -7,16 +7,21 @@
 // call the host.
 //
 // Waiting is polite: a waiting thread spins a little, then yields its core,
-// so that more threads than cores still make progress.
+// so that more threads than cores still make progress. A worker that has
+// had nothing to do for a thousand yields sleeps until the next run, so
+// that a team whose runs are rare (a call whose stages do not pay for
+// threads) takes no cores away from others.
 //
 //   potts::ThreadTeam team(4);
 //   team.run(4, [&](int index) { work(index); });
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -72,6 +77,9 @@ class ThreadTeam {
   bool stopping_ = false;
   PaddedCounter generation_;
   PaddedCounter unfinished_;
+  // Where idle workers sleep; the run's start wakes them.
+  std::mutex sleep_mutex_;
+  std::condition_variable wake_;
 };
 
 }  // namespace potts

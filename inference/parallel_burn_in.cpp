@@ -39,18 +39,19 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions)
   border_share_ = num_nodes > 0 ? static_cast<double>(border) / static_cast<double>(num_nodes) : 0.0;
 }
 
-void ParallelBuffers::prepare(int count, std::size_t values_per_step) {
-  if (threads == count) return;
+void ParallelBuffers::prepare(int count, std::size_t per_step) {
+  if (threads == count && values_per_step == per_step) return;
   threads = count;
+  values_per_step = per_step;
   const std::size_t lists_per_window = static_cast<std::size_t>(count) * count;
   // Room for a little more than a list's expected share, so that few grow.
   const std::size_t expected = static_cast<std::size_t>(kWindowStepsPerThread) / static_cast<std::size_t>(count);
   for (auto& window : lists) {
     window.assign(lists_per_window, {});
-    for (auto& list : window) list.reserve(expected + expected / 4 + 64);
+    for (auto& list : window) list.item.reserve(expected + expected / 4 + 64);
   }
-  values.assign(static_cast<std::size_t>(count),
-                std::vector<std::int32_t>(static_cast<std::size_t>(kWindowStepsPerThread + 1) * values_per_step));
+  values.assign(static_cast<std::size_t>(count), {});
+  for (auto& own : values) own.item.resize(static_cast<std::size_t>(kWindowStepsPerThread + 1) * per_step);
   border_times.assign(static_cast<std::size_t>(count), {});
   next_border = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
   sorted = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));

@@ -77,6 +77,13 @@ constexpr std::uint32_t kBorderStep = 0x80000000u;
 // Steps a thread takes per window, on average.
 constexpr std::int64_t kWindowStepsPerThread = 8192;
 
+// An object on cache lines of its own: a vector whose end one thread moves
+// at every step must not share its line with another thread's.
+template <class T>
+struct alignas(128) OwnLines {
+  T item;
+};
+
 // What a parallel burn-in keeps between runs, so that its lists and
 // scratch arrays are made once: three windows' lists, one per sorting
 // thread and region, and each thread's values and border times.
@@ -84,9 +91,10 @@ struct ParallelBuffers {
   void prepare(int threads, std::size_t values_per_step);
 
   int threads = 0;
-  std::vector<std::vector<WindowStep>> lists[3];  // [sorter * threads + region]
-  std::vector<std::vector<std::int32_t>> values;  // per thread
-  std::vector<std::vector<std::uint64_t>> border_times;
+  std::size_t values_per_step = 0;
+  std::vector<OwnLines<std::vector<WindowStep>>> lists[3];  // [sorter * threads + region]
+  std::vector<OwnLines<std::vector<std::int32_t>>> values;  // per thread
+  std::vector<OwnLines<std::vector<std::uint64_t>>> border_times;
   std::unique_ptr<PaddedCounter[]> next_border;   // the time of each region's next border step
   std::unique_ptr<PaddedCounter[]> sorted;        // windows each thread has sorted
   std::unique_ptr<PaddedCounter[]> done;          // windows each thread has run
@@ -132,10 +140,10 @@ inline void sortSlice(const RecordArrays& arrays, const ParallelPlan& plan, Para
   const std::int64_t begin = window_count * sorter / threads;
   const std::int64_t end = window_count * (sorter + 1) / threads;
   auto* lists = &buffers.lists[window % 3][static_cast<std::size_t>(sorter) * threads];
-  for (int r = 0; r < threads; ++r) lists[r].clear();
+  for (int r = 0; r < threads; ++r) lists[r].item.clear();
   if (end <= begin) return;
   const std::size_t per_step = valuesPerStep(arrays.values_per_node_draw);
-  std::vector<std::int32_t>& values = buffers.values[static_cast<std::size_t>(sorter)];
+  std::vector<std::int32_t>& values = buffers.values[static_cast<std::size_t>(sorter)].item;
   const std::size_t count = static_cast<std::size_t>(end - begin) * per_step;
   std::uint32_t state = jumpLcgState(first_state, static_cast<std::uint64_t>(window_first + begin) * per_step);
   fillLcgValues(state, values.data(), count);
@@ -145,7 +153,7 @@ inline void sortSlice(const RecordArrays& arrays, const ParallelPlan& plan, Para
     const std::int32_t node = arrays.node_draw(step_values);
     const std::uint8_t code = codes[node];
     const std::uint32_t border = (code & ParallelPlan::kBorder) != 0 ? kBorderStep : 0u;
-    lists[code & ~ParallelPlan::kBorder].push_back(
+    lists[code & ~ParallelPlan::kBorder].item.push_back(
         {static_cast<std::uint32_t>(place) | border, node,
          {step_values[arrays.values_per_node_draw], step_values[arrays.values_per_node_draw + 1]}});
   }
@@ -167,7 +175,7 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
   const std::int64_t windows = (steps + window_steps - 1) / window_steps;
   PaddedCounter* next_border = buffers.next_border.get();
   const std::vector<int>& neighbours = plan.neighbours(r);
-  std::vector<std::uint64_t>& border_times = buffers.border_times[static_cast<std::size_t>(r)];
+  std::vector<std::uint64_t>& border_times = buffers.border_times[static_cast<std::size_t>(r)].item;
   std::uint64_t changed = 0;
 
   if (windows > 0) sortSlice(a, plan, buffers, first_state, steps, window_steps, 0, r);
@@ -186,10 +194,10 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
 
     const std::uint64_t window_first = static_cast<std::uint64_t>(w * window_steps);
     const std::uint64_t window_end = static_cast<std::uint64_t>(std::min<std::int64_t>((w + 1) * window_steps, steps));
-    const std::vector<WindowStep>* lists = &buffers.lists[w % 3][0];
+    const OwnLines<std::vector<WindowStep>>* lists = &buffers.lists[w % 3][0];
     border_times.clear();
     for (int sorter = 0; sorter < threads; ++sorter)
-      for (const WindowStep& step : lists[static_cast<std::size_t>(sorter) * threads + r])
+      for (const WindowStep& step : lists[static_cast<std::size_t>(sorter) * threads + r].item)
         if (step.place & kBorderStep) border_times.push_back(window_first + (step.place & ~kBorderStep));
     border_times.push_back(window_end);
     std::size_t next = 0;
@@ -198,7 +206,7 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
     next_border[r].value.store(border_times[0], std::memory_order_release);
 
     for (int sorter = 0; sorter < threads; ++sorter) {
-      const std::vector<WindowStep>& list = lists[static_cast<std::size_t>(sorter) * threads + r];
+      const std::vector<WindowStep>& list = lists[static_cast<std::size_t>(sorter) * threads + r].item;
       const std::size_t size = list.size();
       for (std::size_t k = 0; k < size; ++k) {
         if (prefetching) {
