@@ -300,6 +300,17 @@ std::vector<Case> runCases() {
       withOptions(inputs(path, {}, {}), cells(chars("InitialLabels"), testhost::columnVector({2, 1, 2}))));
   add("a 200x200 grid (two values a node draw), seeded", 3,
       withOptions(inputs(grid(200, 2, 0.6), {1.0, 0.4}, {100000, 100000}), cells(chars("Seed"), scalar(3))));
+  // On threads: the moves of one, from the C run-time's rand() (read ahead,
+  // its state found) and from a seed; then unseeded calls go on as after one.
+  for (const double threads : {1.0, 4.0}) {
+    add("a 200x200 grid, unseeded, Threads " + std::to_string(static_cast<int>(threads)), 3,
+        withOptions(inputs(grid(200, 3, 0.6), {2.0, 0.7, 0.2}, {300000, 300000, 300000}),
+                    cells(chars("Threads"), scalar(threads))));
+    add("a 200x200 grid, seeded, Threads " + std::to_string(static_cast<int>(threads)), 3,
+        withOptions(inputs(grid(200, 3, 0.6), {2.0, 0.7, 0.2}, {300000, 300000, 300000}),
+                    cells(chars("Threads"), scalar(threads), chars("Seed"), scalar(5))));
+    add("after a call on threads", 1, inputs(path, {2.0, 1.0}, {10, 10}));
+  }
   return table;
 }
 

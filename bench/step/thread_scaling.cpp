@@ -1,0 +1,375 @@
+// Burn-ins and a whole annealing call on 1, 2, 4, 8 and 12 threads (the
+// counts above the process's cores left out, 1 and 2 always run), timed
+// against one thread in the same run. Threads make the moves of one thread,
+// so every count must end a case on the same labelling and generator state
+// (a whole call: the same best labelling and minimum energy); a difference
+// is printed as MISMATCH and the program exits with 1.
+//
+// A burn-in case: the model built once, at one temperature; for each count
+// a fresh sampler from the same random start and generator state, a sweep
+// of warm-up, then a burn-in of max(2^23, 4 * nodes) steps, the best of
+// three, each from the labelling and generator state the warm-up left.
+// The whole call: potts::anneal on the 400 x 600 grid with 4 labels, 25
+// geometric stages from 2 to 0.05, 240 sweeps in all, with 'Threads' T;
+// the model is built afresh before each call (a call tempers its
+// potentials), outside the time.
+//
+//   potts_thread_scaling [--case NAME] [--list]
+//
+// Prints a markdown table (case, nodes, threads asked, threads the module
+// used, border share of the regions for that count, ns per step, speed-up
+// against one thread) and a line with the cores, the load and the date;
+// progress, with the processor time (user, system) per wall second of
+// each fastest repeat, goes to stderr.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/resource.h>
+#endif
+
+#include "common/random_source.h"
+#include "common/thread_team.h"
+#include "inference/Metropolis.h"
+#include "inference/parallel_burn_in.h"
+#include "model/PottsMRF.h"
+#include "recording_host_services.h"
+#include "run/anneal.h"
+#include "step_models.h"
+
+namespace {
+
+using potts::GraphKind;
+
+// A stage in the middle of a schedule: the potentials re-scaled once.
+constexpr double kTemperature = 0.8;
+constexpr std::int64_t kLeastTimedSteps = std::int64_t{1} << 23;
+constexpr int kRepeats = 3;
+constexpr std::uint32_t kSeed = 20240611u;
+
+// The 4-neighbour grid of rows x cols nodes, numbered row by row, each list
+// in increasing order (as latticeAdjacency gives for a square).
+potts::AdjacencyList rectangleAdjacency(std::int32_t rows, std::int32_t cols) {
+  auto offsets = std::make_shared<potts::RowOffsets>();
+  std::vector<std::int32_t> neighbours;
+  const std::int64_t nodes = static_cast<std::int64_t>(rows) * cols;
+  offsets->reserve(static_cast<std::size_t>(nodes) + 1);
+  neighbours.reserve(static_cast<std::size_t>(nodes) * 4);
+  offsets->push_back(0);
+  for (std::int32_t r = 0; r < rows; ++r)
+    for (std::int32_t c = 0; c < cols; ++c) {
+      const std::int32_t i = r * cols + c;
+      if (r > 0) neighbours.push_back(i - cols);
+      if (c > 0) neighbours.push_back(i - 1);
+      if (c + 1 < cols) neighbours.push_back(i + 1);
+      if (r + 1 < rows) neighbours.push_back(i + cols);
+      offsets->push_back(neighbours.size());
+    }
+  return potts::AdjacencyList(std::move(offsets), std::move(neighbours));
+}
+
+// A Potts model on a given graph, its potentials and weights filled as
+// StepModel fills them.
+struct BenchModel {
+  BenchModel(potts::AdjacencyList graph, std::int32_t labels, bool varied)
+      : adj(std::move(graph)), model(&adj, silent) {
+    model.num_values.assign(static_cast<std::size_t>(model.num_nodes), labels);
+    model.initLocal();
+    std::uint32_t hash = 12345u;
+    double* potential = model.local.data();
+    for (std::size_t n = 0; n < model.local.numEntries(); ++n)
+      potential[n] = 0.05 + 0.95 * potts::drawFromValue(potts::advanceLcgState(hash));
+    model.initLambda();
+    for (std::int32_t i = 0; i < model.num_nodes; ++i) {
+      const auto neighbours = adj[i];
+      for (std::int32_t k = 0; k < neighbours.size(); ++k)
+        model.lambda[i][k] = varied ? potts::variedWeight(i, neighbours[k]) : 1.0;
+    }
+  }
+  potts::SilentHostServices silent;
+  potts::AdjacencyList adj;
+  potts::PottsMRF model;
+};
+
+struct Case {
+  std::string name;
+  std::int32_t labels;
+  bool whole_call;
+  std::function<std::unique_ptr<BenchModel>()> build;
+};
+
+std::unique_ptr<BenchModel> kindModel(GraphKind kind, std::int32_t size, std::int32_t labels, bool varied) {
+  return std::make_unique<BenchModel>(potts::kindAdjacency(kind, size), labels, varied);
+}
+
+std::vector<Case> cases() {
+  return {
+      {"grid 1000 x 1000, 2 labels, varied weights", 2, false,
+       [] { return kindModel(GraphKind::kGrid, 1000, 2, true); }},
+      {"volume 128^3, 3 labels", 3, false, [] { return kindModel(GraphKind::kVolume, 128, 3, false); }},
+      {"grid 400 x 600, 4 labels", 4, false,
+       [] { return std::make_unique<BenchModel>(rectangleAdjacency(400, 600), 4, false); }},
+      {"random graph 10^6, 2 labels", 2, false, [] { return kindModel(GraphKind::kRandom, 1000000, 2, false); }},
+      {"grid 32 x 32, 2 labels", 2, false, [] { return kindModel(GraphKind::kGrid, 32, 2, false); }},
+      {"whole call: grid 400 x 600, 4 labels, 25 stages", 4, true,
+       [] { return std::make_unique<BenchModel>(rectangleAdjacency(400, 600), 4, false); }},
+  };
+}
+
+std::uint64_t labellingHash(const potts::Labelling& labels, std::uint64_t extra) {
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+  const auto mix = [&](std::uint64_t word, int bytes) {
+    for (int byte = 0; byte < bytes; ++byte) hash = (hash ^ ((word >> (8 * byte)) & 0xFFu)) * 1099511628211u;
+  };
+  for (const std::int32_t label : labels) mix(static_cast<std::uint32_t>(label), 4);
+  mix(extra, 8);
+  return hash;
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The process's user and system processor seconds so far (0 where unknown).
+struct ProcessorTime {
+  double user = 0.0, system = 0.0;
+  static ProcessorTime now() {
+    ProcessorTime t;
+#if defined(__linux__)
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+      t.user = static_cast<double>(usage.ru_utime.tv_sec) + 1e-6 * static_cast<double>(usage.ru_utime.tv_usec);
+      t.system = static_cast<double>(usage.ru_stime.tv_sec) + 1e-6 * static_cast<double>(usage.ru_stime.tv_usec);
+    }
+#endif
+    return t;
+  }
+};
+
+struct Row {
+  int asked;
+  std::string used;
+  double border_share;
+  double ns_per_step;
+  std::uint64_t hash;
+  // Of the fastest repeat: processor seconds (user, system) per wall second.
+  double user_share = 0.0, system_share = 0.0;
+};
+
+// Keeps the repeat's time if it is the fastest so far.
+void keepFastest(Row& row, double wall, double steps, const ProcessorTime& before) {
+  const double ns = wall * 1e9 / steps;
+  if (ns >= row.ns_per_step) return;
+  const ProcessorTime after = ProcessorTime::now();
+  row.ns_per_step = ns;
+  row.user_share = (after.user - before.user) / wall;
+  row.system_share = (after.system - before.system) / wall;
+}
+
+// One count of a burn-in case.
+Row burnInRow(potts::PottsMRF& model, const potts::Labelling& start, int threads) {
+  const std::int32_t n = model.num_nodes;
+  const std::int64_t steps = std::max<std::int64_t>(kLeastTimedSteps, 4 * static_cast<std::int64_t>(n));
+  potts::ThreadTeam team(threads);
+  potts::LcgSource source;
+  source.state = kSeed;
+  potts::Metropolis sampler(&model, start, source);
+  sampler.max_threads = threads;
+  sampler.team = &team;
+  sampler.burning_time = n;
+  sampler.burnIn();
+  potts::Labelling warm, end;
+  sampler.getState(warm);
+  const std::uint32_t warm_state = source.state;
+
+  Row row{threads, "", 0.0, 1e300, 0};
+  int used = 1;
+  for (int r = 0; r < kRepeats; ++r) {
+    sampler.setInitialState(warm);
+    source.state = warm_state;
+    // Puts the chain back on its label cells and makes the plan for the
+    // count, before the clock starts.
+    used = sampler.threadsFor(steps);
+    sampler.burning_time = static_cast<std::int32_t>(steps);
+    const ProcessorTime before = ProcessorTime::now();
+    const auto t0 = std::chrono::steady_clock::now();
+    sampler.burnIn();
+    keepFastest(row, seconds(t0), static_cast<double>(steps), before);
+    sampler.getState(end);
+    const std::uint64_t hash = labellingHash(end, source.state);
+    if (r > 0 && hash != row.hash) {
+      std::printf("MISMATCH: %d threads, repeat %d ended elsewhere than repeat 0\n", threads, r);
+      std::exit(1);
+    }
+    row.hash = hash;
+  }
+  row.used = std::to_string(used);
+  row.border_share = potts::ParallelPlan(model, used).borderShare();
+  return row;
+}
+
+// One count of the whole call.
+Row wholeCallRow(const Case& c, int threads) {
+  constexpr std::int32_t kStages = 25;
+  constexpr double kFirst = 2.0, kLast = 0.05;
+  std::unique_ptr<BenchModel> built = c.build();
+  const std::int32_t n = built->model.num_nodes;
+  std::vector<double> temp(kStages);
+  std::vector<std::int32_t> burning_time(kStages, 240 * n / kStages);
+  for (std::int32_t s = 0; s < kStages; ++s)
+    temp[static_cast<std::size_t>(s)] = kFirst * std::pow(kLast / kFirst, static_cast<double>(s) / (kStages - 1));
+  const double steps = static_cast<double>(burning_time[0]) * kStages;
+
+  // The counts the call's burn-ins take: a stage's steps come in pieces of
+  // kStepsBetweenInterruptChecks * threads, the last one shorter.
+  std::string used;
+  double border_share = 0.0;
+  {
+    potts::ThreadTeam team(threads);
+    potts::LcgSource source;
+    potts::Metropolis sampler(&built->model, potts::randomLabels(n, c.labels), source);
+    sampler.max_threads = threads;
+    sampler.team = &team;
+    const std::int64_t piece = static_cast<std::int64_t>(potts::kStepsBetweenInterruptChecks) * threads;
+    const std::int64_t stage = burning_time[0];
+    const int full = sampler.threadsFor(std::min(piece, stage));
+    const int last = stage % piece != 0 ? sampler.threadsFor(stage % piece) : full;
+    used = std::to_string(full) + (last != full ? " (" + std::to_string(last) + ")" : "");
+    border_share = potts::ParallelPlan(built->model, full).borderShare();
+  }
+
+  Row row{threads, used, border_share, 1e300, 0};
+  for (int r = 0; r < kRepeats; ++r) {
+    if (r > 0) built = c.build();
+    potts::LcgSource source;
+    source.state = kSeed;
+    potts::SilentHostServices silent;
+    potts::AnnealOptions options;
+    options.display = false;
+    options.threads = threads;
+    const ProcessorTime before = ProcessorTime::now();
+    const auto t0 = std::chrono::steady_clock::now();
+    const potts::AnnealResult result =
+        potts::anneal(built->model, temp.data(), burning_time.data(), kStages, source, silent, options);
+    const double wall = seconds(t0);
+    keepFastest(row, wall, steps, before);
+    std::uint64_t energy_bits = 0;
+    static_assert(sizeof energy_bits == sizeof result.min_energy, "a double is 64 bits");
+    std::memcpy(&energy_bits, &result.min_energy, sizeof energy_bits);
+    const std::uint64_t hash = labellingHash(result.best, energy_bits);
+    if (r > 0 && hash != row.hash) {
+      std::printf("MISMATCH: whole call on %d threads, repeat %d ended elsewhere than repeat 0\n", threads, r);
+      std::exit(1);
+    }
+    row.hash = hash;
+    std::fprintf(stderr, "  whole call, %d threads, repeat %d: %.3f s, min energy %.6f\n", threads, r, wall,
+                 result.min_energy);
+  }
+  return row;
+}
+
+int affinityCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  return 0;
+}
+
+std::string loadAverage() {
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) != 3) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string chosen;
+  bool list = false;
+  for (int a = 1; a < argc; ++a) {
+    if (std::strcmp(argv[a], "--list") == 0) {
+      list = true;
+    } else if (std::strcmp(argv[a], "--case") == 0 && a + 1 < argc) {
+      chosen = argv[++a];
+    } else {
+      std::fprintf(stderr, "usage: %s [--case NAME] [--list]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (list) {
+    for (const Case& c : cases()) std::printf("%s\n", c.name.c_str());
+    return 0;
+  }
+
+  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+  const int affinity = affinityCores();
+  const int cores = affinity > 0 ? affinity : hardware;
+  std::vector<int> counts;
+  for (const int t : {1, 2, 4, 8, 12})
+    if (t <= 2 || t <= cores) counts.push_back(t);
+  const std::string load_before = loadAverage();
+
+  std::printf("| case | nodes | threads asked | threads used | border share | ns/step | speed-up vs 1 thread |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+  bool mismatch = false;
+  for (const Case& c : cases()) {
+    if (!chosen.empty() && c.name != chosen) continue;
+    std::fprintf(stderr, "%s\n", c.name.c_str());
+    std::vector<Row> rows;
+    std::int32_t nodes = 0;
+    const auto progress = [](const Row& row) {
+      std::fprintf(stderr, "  %d threads: %.2f ns/step, processor per wall second %.2f user, %.2f system\n",
+                   row.asked, row.ns_per_step, row.user_share, row.system_share);
+    };
+    if (c.whole_call) {
+      nodes = c.build()->model.num_nodes;
+      for (const int t : counts) {
+        rows.push_back(wholeCallRow(c, t));
+        progress(rows.back());
+      }
+    } else {
+      std::unique_ptr<BenchModel> built = c.build();
+      built->model.setTemperature(kTemperature);
+      nodes = built->model.num_nodes;
+      const potts::Labelling start = potts::randomLabels(nodes, c.labels);
+      for (const int t : counts) {
+        rows.push_back(burnInRow(built->model, start, t));
+        progress(rows.back());
+      }
+    }
+    for (const Row& row : rows) {
+      std::printf("| %s | %d | %d | %s | %.3f | %.2f | %.2f |\n", c.name.c_str(), nodes, row.asked, row.used.c_str(),
+                  row.border_share, row.ns_per_step, rows[0].ns_per_step / row.ns_per_step);
+      if (row.hash != rows[0].hash) {
+        std::printf("\nMISMATCH: %s on %d threads ended on %016llx, on 1 thread on %016llx\n\n", c.name.c_str(),
+                    row.asked, static_cast<unsigned long long>(row.hash),
+                    static_cast<unsigned long long>(rows[0].hash));
+        mismatch = true;
+      }
+    }
+    std::fflush(stdout);
+  }
+
+  char date[64];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M %Z", std::localtime(&now));
+  std::printf("\nCores: %d (std::thread::hardware_concurrency), %d (sched_getaffinity); load average %s before, "
+              "%s after; %s.\n",
+              hardware, affinity, load_before.c_str(), loadAverage().c_str(), date);
+  return mismatch ? 1 : 0;
+}
