@@ -271,6 +271,7 @@ void runCall(Host& host, HostServices& services, RandomSource& source) {
   run.start = options.has_start ? &options.start : nullptr;
   run.display = options.display;
   run.threads = options.threads;
+  run.count_changes = host.outputCount() > kStagesOutput;
   const AnnealResult result = anneal(model, temp.data(), burning_time.data(), schedule_length,
                                      options.seeded ? seeded : source, services, run);
   if (result.best.size() != static_cast<std::size_t>(model.num_nodes))

@@ -155,18 +155,18 @@ void Metropolis::step() {
     source.fill(values, valuesPerStep(node_draw_.valuesPerDraw()));
     const DirectFactors factors{model->lambda.data(), model->temperature};
     if (!onCells()) {
-      changed_steps += pottsMove(pottsArrays(*model), factors, values).changed;
+      pottsMove(pottsArrays(*model), factors, values, changed_steps);
       return;
     }
     const RecordArrays arrays = recordArrays(*model);
-    const Move move = records_->potentialsCurrent(*model)
-                          ? recordMove<PotentialsIn::kRecords, kAnySlots>(arrays, factors, values)
-                          : recordMove<PotentialsIn::kModel, kAnySlots>(arrays, factors, values);
-    changed_steps += move.changed;
+    if (records_->potentialsCurrent(*model))
+      recordMove<PotentialsIn::kRecords, kAnySlots, true>(arrays, factors, values, changed_steps);
+    else
+      recordMove<PotentialsIn::kModel, kAnySlots, true>(arrays, factors, values, changed_steps);
     state_lags_ = true;
     return;
   }
-  changed_steps += plainStep(NodeBy::kTable).changed;
+  plainStep(NodeBy::kTable);
 }
 
 int Metropolis::threadsFor(std::int64_t steps) {
@@ -187,7 +187,7 @@ int Metropolis::threadsFor(std::int64_t steps) {
   return 1;
 }
 
-void Metropolis::referenceStep() { changed_steps += plainStep(NodeBy::kScan).changed; }
+void Metropolis::referenceStep() { plainStep(NodeBy::kScan); }
 
 void Metropolis::burnIn() { burnInObserved(IgnoreMoves{}); }
 
@@ -240,7 +240,8 @@ Move Metropolis::plainStep(NodeBy node_by) {
   const double u = source.uniformDraw();
   if (acceptance >= u) state[i] = d;
   if (on_cells_) cells_[i] = makeCell(state[i], c);
-  return {i, state[i], state[i] != c};
+  changed_steps += state[i] != c;
+  return {i, state[i]};
 }
 
 }  // namespace potts

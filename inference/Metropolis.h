@@ -110,9 +110,13 @@ class Metropolis : public MonteCarlo {
 
   // Where the chain's values come from.
   RandomSource& source;
-  // Steps that changed a label, since construction: burnIn(), step() and
-  // referenceStep() count them.
+  // Steps that changed a label, since construction: step() and
+  // referenceStep() count them, and burnIn() does at least while
+  // count_changes is set (on label cells the count costs the step in the caches some 15 per
+  // cent, so the run asks for it only when the caller wants the stage
+  // record).
   std::uint64_t changed_steps = 0;
+  bool count_changes = false;
 
   // Where burnIn() may take threads from (its caller's, which outlives the
   // burn-ins); none for one thread. A burn-in on several threads makes the
@@ -141,7 +145,8 @@ class Metropolis : public MonteCarlo {
   // kSingleValueNodeDrawLimit nodes: by the linear scan over node_probs, or
   // from NodeDraw's table, which gives the same node for the same value.
   enum class NodeBy { kScan, kTable };
-  // The move of referenceStep, every pair term through pairPotential.
+  // The move of referenceStep, every pair term through pairPotential;
+  // counted in changed_steps when it changes the label.
   Move plainStep(NodeBy node_by);
   const PottsMRF* pottsModel() const;
   PottsArrays pottsArrays(const PottsMRF& model);

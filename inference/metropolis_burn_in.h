@@ -28,11 +28,7 @@ void Metropolis::burnInObserved(Observe&& observe) {
   if (model == nullptr) {
     // Another model's pair terms are code of its own, which might draw
     // from the same source: its steps draw as they go.
-    for (std::int32_t n = 0; n < burning_time; ++n) {
-      const Move move = plainStep(NodeBy::kTable);
-      changed_steps += move.changed;
-      observe(move);
-    }
+    for (std::int32_t n = 0; n < burning_time; ++n) observe(plainStep(NodeBy::kTable));
     return;
   }
   if (!onCells()) {
@@ -59,20 +55,30 @@ void Metropolis::burnInObserved(Observe&& observe) {
   const int threads = team != nullptr ? threadsFor(burning_time) : 1;
   std::uint32_t first_state = 0;
   const bool on_threads = threads > 1 && source.recurrenceState(first_state);
-  pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {
+  const auto classesIntoRecords = [&](const auto& factors) {
     if constexpr (std::is_same_v<std::decay_t<decltype(factors)>, ClassFactors>) {
       if (!records_->hasClasses()) records_->setClasses(factors.classes);
     }
-    if (on_threads) {
-      changed_steps += parallelBurnIn(arrays, factors, potentials_in_records, first_state, observe);
-      return;
-    }
-    changed_steps += potentials_in_records
-                         ? runRecordBlocks<PotentialsIn::kRecords>(arrays, factors, burning_time, source, block_,
-                                                                   prefetching_, observe)
-                         : runRecordBlocks<PotentialsIn::kModel>(arrays, factors, burning_time, source, block_,
-                                                                 prefetching_, observe);
-  });
+  };
+  // Two calls, not one with a branch inside: with the threads' code in the
+  // same function, the compiler made the one thread's loop some 10 per
+  // cent slower.
+  if (on_threads) {
+    pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {
+      classesIntoRecords(factors);
+      const std::uint64_t changed = parallelBurnIn(arrays, factors, potentials_in_records, first_state, observe);
+      if (count_changes) changed_steps += changed;
+    });
+  } else {
+    pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {
+      classesIntoRecords(factors);
+      changed_steps += potentials_in_records
+                           ? runRecordBlocks<PotentialsIn::kRecords>(arrays, factors, burning_time, source, block_,
+                                                                     prefetching_, count_changes, observe)
+                           : runRecordBlocks<PotentialsIn::kModel>(arrays, factors, burning_time, source, block_,
+                                                                   prefetching_, count_changes, observe);
+    });
+  }
   if (on_threads) source.skip(static_cast<std::uint64_t>(burning_time) * valuesPerStep(arrays.values_per_node_draw));
   state_lags_ = true;
 }

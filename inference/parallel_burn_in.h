@@ -222,9 +222,7 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
             // Acquire: the labels that region q wrote in its earlier border steps.
             waitOrLeave(buffers, [&] { return next_border[q].value.load(std::memory_order_acquire) >= time; });
         }
-        const Move move = recordMoveOf<kPotentials, kSlots>(a, f, step.node, step.values);
-        changed += move.changed;
-        observe(r, time, move);
+        observe(r, time, recordMoveOf<kPotentials, kSlots, true>(a, f, step.node, step.values, changed));
         if (border) next_border[r].value.store(border_times[++next], std::memory_order_release);
       }
     }

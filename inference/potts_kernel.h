@@ -65,13 +65,13 @@ inline bool acceptsMove(double num, double den, std::int32_t value) {
   return acceptance >= drawFromValue(value);
 }
 
-// Whether a move from c to the proposed d that is `accepted` changes the
-// label. A proposal of the label itself is always accepted (its ratio is 1),
-// so this needs no test of the label chosen: with one, a compiler turns the
-// choice of the label into a branch on the acceptance, which no predictor
-// can guess.
-inline bool changesLabel(bool accepted, std::int32_t d, std::int32_t c) {
-  return static_cast<bool>(static_cast<std::int32_t>(accepted) - static_cast<std::int32_t>(d == c));
+// 1 when a move from c to the proposed d that is `accepted` changes the
+// label, else 0. A proposal of the label itself is always accepted (its
+// ratio is 1), so this needs no test of the label chosen: with one, a
+// compiler turns the choice of the label into a branch on the acceptance,
+// which no predictor can guess.
+inline std::uint64_t changesLabel(bool accepted, std::int32_t d, std::int32_t c) {
+  return static_cast<std::uint64_t>(static_cast<std::int32_t>(accepted) - static_cast<std::int32_t>(d == c));
 }
 
 // One Potts step on the values at `values` (node, then value, then
@@ -85,8 +85,10 @@ inline bool changesLabel(bool accepted, std::int32_t d, std::int32_t c) {
 // - a product with 1.0 leaves a double as it is, so every neighbour
 //   multiplies num and den by its factor or by 1.0, as the labels say;
 // - the label is written either way, with d or with c.
+// Adds 1 to `changed` when the move changes the label.
 template <class Factors>
-inline Move pottsMove(const PottsArrays& a, const Factors& factors, const std::int32_t* values) {
+inline Move pottsMove(const PottsArrays& a, const Factors& factors, const std::int32_t* values,
+                      std::uint64_t& changed) {
   const std::int32_t i = (*a.node_draw)(values);
   values += a.values_per_node_draw;
 
@@ -125,7 +127,8 @@ inline Move pottsMove(const PottsArrays& a, const Factors& factors, const std::i
   const bool accepted = acceptsMove(num, den, values[1]);
   const std::int32_t label = accepted ? d : c;
   a.labels[i] = label;
-  return {i, label, changesLabel(accepted, d, c)};
+  changed += changesLabel(accepted, d, c);
+  return {i, label};
 }
 
 // `steps` Potts steps, their values taken from `source` into `block` (room
@@ -141,9 +144,7 @@ std::uint64_t runBlocks(const PottsArrays& arrays, const Factors& factors, std::
   runInBlocks(steps, valuesPerStep(arrays.values_per_node_draw), kTableAhead + 1, source, block,
               [&](const std::int32_t* values, std::size_t available) {
                 if (prefetching) prefetchComing(arrays, pair_data, values, available);
-                const Move move = pottsMove(arrays, factors, values);
-                changed += move.changed;
-                observe(move);
+                observe(pottsMove(arrays, factors, values, changed));
               });
   return changed;
 }

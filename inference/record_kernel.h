@@ -102,10 +102,11 @@ POTTS_ALWAYS_INLINE std::int32_t proposedValue(std::int32_t k, std::int32_t c, d
 }
 
 // The step of node i, drawn already, on the values after the node's;
-// returns the move.
-template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors>
+// returns the move. With kCountChanges, adds 1 to `changed` when the move
+// changes the label.
+template <PotentialsIn kPotentials, std::int32_t kSlots, bool kCountChanges, class Factors>
 inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int32_t i,
-                         const std::int32_t* values) {
+                         const std::int32_t* values, std::uint64_t& changed) {
   const std::int32_t slots = kSlots != kAnySlots ? kSlots : a.slots;
   const unsigned char* record = a.records + static_cast<std::size_t>(i) * a.stride;
   RecordHeader header;
@@ -155,13 +156,16 @@ inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int
   const bool accepted = acceptsMove(num, den, values[1]);
   const std::int32_t label = accepted ? d : c;
   a.cells[i] = makeCell(label, c);
-  return {i, label, changesLabel(accepted, d, c)};
+  if constexpr (kCountChanges) changed += changesLabel(accepted, d, c);
+  return {i, label};
 }
 
 // One step on the values at `values`, its node drawn from the first; returns the move.
-template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors>
-inline Move recordMove(const RecordArrays& a, const Factors& factors, const std::int32_t* values) {
-  return recordMoveOf<kPotentials, kSlots>(a, factors, a.node_draw(values), values + a.values_per_node_draw);
+template <PotentialsIn kPotentials, std::int32_t kSlots, bool kCountChanges, class Factors>
+inline Move recordMove(const RecordArrays& a, const Factors& factors, const std::int32_t* values,
+                       std::uint64_t& changed) {
+  return recordMoveOf<kPotentials, kSlots, kCountChanges>(a, factors, a.node_draw(values),
+                                                          values + a.values_per_node_draw, changed);
 }
 
 // How many steps ahead a coming step's record is fetched, and (once it has
@@ -213,7 +217,7 @@ inline void prefetchAroundRecord(const RecordArrays& a, const Factors& factors, 
 constexpr std::size_t kComingNodes = 64;
 static_assert(kRecordsAhead < kComingNodes, "the ring must hold the steps looked ahead at");
 
-template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors, class Observe>
+template <PotentialsIn kPotentials, std::int32_t kSlots, bool kCountChanges, class Factors, class Observe>
 std::uint64_t runRecordBlocksOf(const RecordArrays& arrays_given, const Factors& factors_given, std::int64_t steps,
                                 RandomSource& source, std::vector<std::int32_t>& block, bool prefetching,
                                 Observe&& observe) {
@@ -243,16 +247,12 @@ std::uint64_t runRecordBlocksOf(const RecordArrays& arrays_given, const Factors&
                                                       coming[(step + kRecordLabelsAhead) % kComingNodes]);
                   const std::int32_t node = coming[step % kComingNodes];
                   ++step;
-                  const Move move =
-                      recordMoveOf<kPotentials, kSlots>(arrays, factors, node, values + arrays.values_per_node_draw);
-                  changed += move.changed;
-                  observe(move);
+                  observe(recordMoveOf<kPotentials, kSlots, kCountChanges>(
+                      arrays, factors, node, values + arrays.values_per_node_draw, changed));
                 });
   } else {
     runInBlocks(steps, per_step, 1, source, block, [&](const std::int32_t* values, std::size_t) {
-      const Move move = recordMove<kPotentials, kSlots>(arrays, factors, values);
-      changed += move.changed;
-      observe(move);
+      observe(recordMove<kPotentials, kSlots, kCountChanges>(arrays, factors, values, changed));
     });
   }
   return changed;
@@ -260,21 +260,26 @@ std::uint64_t runRecordBlocksOf(const RecordArrays& arrays_given, const Factors&
 
 // `steps` record steps, their values taken from `source` into `block`; with
 // `prefetching`, the data of coming steps are fetched ahead. Every move goes
-// to `observe`. Returns how many steps changed a label.
+// to `observe`. Returns how many steps changed a label when
+// `count_changes`, else 0: the count costs the step in the caches some 15
+// per cent (an add and a register the loop is short of).
 template <PotentialsIn kPotentials, class Factors, class Observe = IgnoreMoves>
 std::uint64_t runRecordBlocks(const RecordArrays& arrays, const Factors& factors, std::int64_t steps, RandomSource& source,
-                     std::vector<std::int32_t>& block, bool prefetching, Observe&& observe = {}) {
-  switch (arrays.slots) {
-    case 4:
-      return runRecordBlocksOf<kPotentials, 4>(arrays, factors, steps, source, block, prefetching, observe);
-    case 6:
-      return runRecordBlocksOf<kPotentials, 6>(arrays, factors, steps, source, block, prefetching, observe);
-    case 8:
-      return runRecordBlocksOf<kPotentials, 8>(arrays, factors, steps, source, block, prefetching, observe);
-    default:
-      return runRecordBlocksOf<kPotentials, kAnySlots>(arrays, factors, steps, source, block, prefetching,
-                                                       observe);
-  }
+                              std::vector<std::int32_t>& block, bool prefetching, bool count_changes,
+                              Observe&& observe = {}) {
+  const auto run = [&](auto slots, auto counting) {
+    return runRecordBlocksOf<kPotentials, decltype(slots)::value, decltype(counting)::value>(
+        arrays, factors, steps, source, block, prefetching, observe);
+  };
+  const auto withSlots = [&](auto counting) {
+    switch (arrays.slots) {
+      case 4: return run(std::integral_constant<std::int32_t, 4>{}, counting);
+      case 6: return run(std::integral_constant<std::int32_t, 6>{}, counting);
+      case 8: return run(std::integral_constant<std::int32_t, 8>{}, counting);
+      default: return run(std::integral_constant<std::int32_t, kAnySlots>{}, counting);
+    }
+  };
+  return count_changes ? withSlots(std::true_type{}) : withSlots(std::false_type{});
 }
 
 }  // namespace potts

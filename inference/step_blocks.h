@@ -23,12 +23,12 @@ inline std::size_t valuesPerStep(std::int32_t values_per_node_draw) {
   return static_cast<std::size_t>(values_per_node_draw) + 2;
 }
 
-// A move of the chain: the node stepped, its label afterwards, and whether
-// the step changed it.
+// A move of the chain: the node stepped and its label afterwards. (Two
+// words: a third field, such as whether the label changed, made the
+// compiler keep the move in memory and cost the step a fifth.)
 struct Move {
   std::int32_t node;
   std::int32_t label;
-  bool changed = false;
 };
 
 // What production code does with each move: nothing. Tests pass one that

@@ -84,6 +84,7 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   Labelling().swap(initial);
   sampler->max_threads = team != nullptr ? threads : 1;
   sampler->team = team.get();
+  sampler->count_changes = options.count_changes;
   // With threads, as many steps between two questions to the host as one
   // thread takes in the same time.
   const std::int32_t piece = kStepsBetweenInterruptChecks * sampler->max_threads;

@@ -32,6 +32,9 @@ struct AnnealOptions {
   // of one thread; it starts threads only for stages where they pay, and
   // joins them before it returns.
   std::int64_t threads = 1;
+  // Whether each stage's changed count is wanted (it costs the steps a
+  // little); without it, StageRecord::changed is 0.
+  bool count_changes = true;
 };
 
 // One stage as it ran.
@@ -39,7 +42,7 @@ struct StageRecord {
   double temp;            // the model's temperature during the stage
   std::int32_t steps;     // steps taken: the count given, 0 for one below 0
   double energy;          // the energy of the chain at the stage's end
-  std::uint64_t changed;  // steps that changed a label
+  std::uint64_t changed;  // steps that changed a label (0 unless counted)
 };
 
 struct AnnealResult {

@@ -771,6 +771,7 @@ struct Run {
   std::vector<double> proposals;
   std::int32_t next_value;  // the source's next value after the run
   std::size_t pair_factor_bytes;  // the sampler's tables at the end
+  std::uint64_t changed;  // steps that changed a label, as the sampler counted them
 };
 
 // Burn-ins of varied lengths (so that blocks are topped up, run out at a
@@ -786,6 +787,7 @@ Run runChain(MRF& model, StepKind kind, std::int32_t steps, const Labelling& sta
   auto* forwarding = dynamic_cast<ForwardingMRF*>(&model);
   if (forwarding != nullptr && forwarding->drawing_from != nullptr) forwarding->drawing_from = &source;
   Metropolis sampler(&model, start, source);
+  sampler.count_changes = true;
   MetropolisTestPeer::setPrefetching(sampler, kind != StepKind::BurnInsWithoutPrefetch);
   const std::int32_t lengths[] = {1, 2, 3, 4097, 5, 131, 20000, 7, 1, 999};
   std::int32_t next_length = 0;
@@ -809,11 +811,9 @@ Run runChain(MRF& model, StepKind kind, std::int32_t steps, const Labelling& sta
     } else {
       for (std::int32_t t = 0; t < stretch; ++t) {
         const std::size_t first_value = source.kept.size();
-        const std::uint64_t changed_before = sampler.changed_steps;
         kind == StepKind::Reference ? sampler.referenceStep() : sampler.step();
         const std::int32_t node = nodeAt(first_value);
-        history.push_back({node, MetropolisTestPeer::labelOf(sampler, node),
-                           sampler.changed_steps != changed_before});
+        history.push_back({node, MetropolisTestPeer::labelOf(sampler, node)});
       }
     }
     s += stretch;
@@ -825,32 +825,31 @@ Run runChain(MRF& model, StepKind kind, std::int32_t steps, const Labelling& sta
   return {std::move(history), chainOf(sampler),
           std::vector<double>(sampler.value_probs.data(),
                               sampler.value_probs.data() + sampler.value_probs.numEntries()),
-          source.next(), MetropolisTestPeer::pairFactorBytes(sampler)};
+          source.next(), MetropolisTestPeer::pairFactorBytes(sampler), sampler.changed_steps};
 }
 
 // The first step at which two histories differ, or their common length.
 std::size_t firstDifference(const std::vector<Move>& a, const std::vector<Move>& b) {
   std::size_t n = 0;
-  while (n < a.size() && n < b.size() && a[n].node == b[n].node && a[n].label == b[n].label &&
-         a[n].changed == b[n].changed)
-    ++n;
+  while (n < a.size() && n < b.size() && a[n].node == b[n].node && a[n].label == b[n].label) ++n;
   return n;
 }
 
-// Whether every move says it changed a label exactly when it did.
-bool changesAgreeWithLabels(const std::vector<Move>& history, Labelling labels) {
+// How many moves of a history changed their node's label.
+std::uint64_t changesIn(const std::vector<Move>& history, Labelling labels) {
+  std::uint64_t changes = 0;
   for (const Move& move : history) {
-    if (move.changed != (labels[move.node] != move.label)) return false;
+    changes += labels[move.node] != move.label;
     labels[move.node] = move.label;
   }
-  return true;
+  return changes;
 }
 
 // Returns the pair-factor bytes of the burn-ins' sampler.
 std::size_t expectSameRuns(MRF& model, std::int32_t steps, const std::string& name, Labelling start = {}) {
   if (start.empty()) start.assign(static_cast<std::size_t>(model.num_nodes), 0);
   const Run reference = runChain(model, StepKind::Reference, steps, start);
-  EXPECT_TRUE(changesAgreeWithLabels(reference.history, start)) << name;
+  EXPECT_EQ(reference.changed, changesIn(reference.history, start)) << name;
   std::size_t pair_factor_bytes = 0;
   for (const StepKind kind :
        {StepKind::BurnIns, StepKind::BurnInsWithoutPrefetch, StepKind::SingleSteps}) {
@@ -861,6 +860,7 @@ std::size_t expectSameRuns(MRF& model, std::int32_t steps, const std::string& na
     EXPECT_EQ(fast.state, reference.state) << name << " kind " << static_cast<int>(kind);
     EXPECT_EQ(fast.proposals, reference.proposals) << name << " kind " << static_cast<int>(kind);
     EXPECT_EQ(fast.next_value, reference.next_value) << name << " kind " << static_cast<int>(kind);
+    EXPECT_EQ(fast.changed, reference.changed) << name << " kind " << static_cast<int>(kind);
     if (kind == StepKind::BurnIns) pair_factor_bytes = fast.pair_factor_bytes;
   }
   return pair_factor_bytes;
@@ -1048,6 +1048,7 @@ TEST(Metropolis, BurnInCountsTheStepsThatChangeALabel) {
     const Labelling start(static_cast<std::size_t>(model->num_nodes), 0);
     LcgSource fast_source, plain_source;
     Metropolis fast(model, start, fast_source);
+    fast.count_changes = true;
     Metropolis plain(model, start, plain_source);
     for (const double temperature : {2.0, 0.7}) {
       model->setTemperature(temperature);

@@ -36,6 +36,7 @@ Chain runBurnIns(PottsMRF& model, int threads, const std::vector<std::int32_t>& 
   LcgSource source;
   source.state = 12345;
   Metropolis sampler(&model, Labelling(static_cast<std::size_t>(model.num_nodes), 0), source);
+  sampler.count_changes = true;
   std::unique_ptr<ThreadTeam> team;
   if (threads > 1) {
     team = std::make_unique<ThreadTeam>(threads);
@@ -57,9 +58,7 @@ Chain runBurnIns(PottsMRF& model, int threads, const std::vector<std::int32_t>& 
 
 std::size_t firstDifference(const std::vector<Move>& a, const std::vector<Move>& b) {
   std::size_t n = 0;
-  while (n < a.size() && n < b.size() && a[n].node == b[n].node && a[n].label == b[n].label &&
-         a[n].changed == b[n].changed)
-    ++n;
+  while (n < a.size() && n < b.size() && a[n].node == b[n].node && a[n].label == b[n].label) ++n;
   return n;
 }
 

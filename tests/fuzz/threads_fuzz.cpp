@@ -90,6 +90,7 @@ Outcome run(potts::PottsMRF& model, int threads, const std::vector<std::int32_t>
   potts::LcgSource source;
   source.state = seed;
   potts::Metropolis sampler(&model, potts::Labelling(static_cast<std::size_t>(model.num_nodes), 0), source);
+  sampler.count_changes = true;
   std::unique_ptr<potts::ThreadTeam> team;
   if (threads > 1) {
     team = std::make_unique<potts::ThreadTeam>(threads);
