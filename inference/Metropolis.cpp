@@ -179,10 +179,17 @@ int Metropolis::threadsFor(std::int64_t steps) {
   std::int64_t threads = std::min(max_threads, ParallelPlan::kMostRegions);
   threads = std::min(threads, steps / kMinStepsPerThread);
   threads = std::min<std::int64_t>(threads, mrf->num_nodes / kMinNodesPerRegion);
+  // Each count's border share is worked out once (a pass over the graph);
+  // a model whose borders are long at every count tries none again.
+  if (border_share_of_.size() <= static_cast<std::size_t>(threads))
+    border_share_of_.resize(static_cast<std::size_t>(threads) + 1, -1.0);
   for (; threads >= 2; threads /= 2) {
-    if (plan_ == nullptr || plan_->regions() != threads)
+    double& share = border_share_of_[static_cast<std::size_t>(threads)];
+    if (share < 0.0 || (share <= kMostBorderShare && (plan_ == nullptr || plan_->regions() != threads))) {
       plan_ = std::make_unique<ParallelPlan>(*potts_, static_cast<int>(threads));
-    if (plan_->borderShare() <= kMostBorderShare) return static_cast<int>(threads);
+      share = plan_->borderShare();
+    }
+    if (share <= kMostBorderShare) return static_cast<int>(threads);
   }
   return 1;
 }

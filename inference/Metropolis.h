@@ -196,8 +196,10 @@ class Metropolis : public MonteCarlo {
   // Tests run the threads on any model and burn-in: the count, or 0 for
   // threadsFor's own rule.
   int forced_threads_ = 0;
-  // The regions of the last thread count tried, and the lists of the runs.
+  // The regions of the last thread count tried, and the lists of the runs;
+  // the border share of each count tried (-1 for none yet).
   std::unique_ptr<ParallelPlan> plan_;
+  std::vector<double> border_share_of_;
   ParallelBuffers parallel_buffers_;
   // Steps taken since the model's temperature last changed, which decide
   // when a copy of its potentials into the records repays itself.
