@@ -26,7 +26,7 @@ function [energy, localTerm, pairTerm, varargout] = pottsEnergy(adjMat, lambda, 
 %   The energy is pottsAnneal's own, bit for bit: that of a call that
 %   starts from the labels and takes one stage of no steps at temperature
 %   1. On a 1000 x 1000 grid it takes about as long as that call (some
-%   0.4 s in Octave); asking for the two sums below reads every cell of
+%   0.2 s in Octave); asking for the two sums below reads every cell of
 %   the three arguments once more, some 2 s more.
 %
 %   [energy, localTerm, pairTerm] = pottsEnergy(...) also returns the two

@@ -75,8 +75,8 @@ function [temp, burning_time, varargout] = pottsSchedule(adjMat, lambda, local, 
 %   The statistics are read from every node of a model of up to 32768
 %   nodes and from 32768 nodes spread evenly over a larger one; every
 %   weight is read once (for their signs, and to check them). A 1000 x
-%   1000 grid takes about 1 s in Octave, some 0.4 s of it pottsAnneal's
-%   checks.
+%   1000 grid takes about 0.8 s in Octave, some 0.2 s of it pottsAnneal's
+%   checks and 0.5 s the reading of the weights.
 %
 %   Example:
 %     noisy = kron([0 1/3; 2/3 1], ones(20)) + 0.4 * randn(40);
