@@ -50,6 +50,7 @@ void ParallelBuffers::prepare(int count, std::size_t per_step) {
     window.assign(lists_per_window, {});
     for (auto& list : window) list.item.reserve(expected + expected / 4 + 64);
   }
+  for (auto& window : places) window.assign(lists_per_window, {});
   values.assign(static_cast<std::size_t>(count), {});
   for (auto& own : values) own.item.resize(static_cast<std::size_t>(kWindowStepsPerThread + 1) * per_step);
   border_times.assign(static_cast<std::size_t>(count), {});

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "common/random_source.h"
@@ -65,14 +66,20 @@ class ParallelPlan {
   double border_share_ = 0.0;
 };
 
-// One step as a thread takes it: its place in its window (kBorderStep set
-// for a border node), its node and its value and acceptance values.
+// One step as a thread takes it, in eight bytes: a sorting thread writes
+// it and the region's thread reads it, so that every byte crosses from one
+// core to another (at sixteen, that cost as much as the step). Its node,
+// and its value and acceptance values, fifteen bits each, with kBorderStep
+// for a border node. The places in the window of its border steps (for
+// tests, of every step) are kept in a list beside.
 struct WindowStep {
-  std::uint32_t place;
   std::int32_t node;
-  std::int32_t values[2];
+  std::uint32_t draws;
 };
 constexpr std::uint32_t kBorderStep = 0x80000000u;
+inline std::uint32_t packDraws(std::int32_t value, std::int32_t acceptance, bool border) {
+  return static_cast<std::uint32_t>(value) | static_cast<std::uint32_t>(acceptance) << 15 | (border ? kBorderStep : 0u);
+}
 
 // Steps a thread takes per window, on average.
 constexpr std::int64_t kWindowStepsPerThread = 8192;
@@ -93,6 +100,7 @@ struct ParallelBuffers {
   int threads = 0;
   std::size_t values_per_step = 0;
   std::vector<OwnLines<std::vector<WindowStep>>> lists[3];  // [sorter * threads + region]
+  std::vector<OwnLines<std::vector<std::uint32_t>>> places[3];  // beside the lists
   std::vector<OwnLines<std::vector<std::int32_t>>> values;  // per thread
   std::vector<OwnLines<std::vector<std::uint64_t>>> border_times;
   std::unique_ptr<PaddedCounter[]> next_border;   // the time of each region's next border step
@@ -130,17 +138,23 @@ inline bool allReached(const PaddedCounter* counters, int threads, std::uint64_t
   return true;
 }
 
-// Sorts thread `sorter`'s slice of window `window` into the regions' lists.
-inline void sortSlice(const RecordArrays& arrays, const ParallelPlan& plan, ParallelBuffers& buffers,
-                      std::uint32_t first_state, std::int64_t steps, std::int64_t window_steps, std::int64_t window,
-                      int sorter) {
+// Sorts thread `sorter`'s slice of window `window` into the regions' lists,
+// with the places of the border steps, or with kEveryPlace of every step.
+template <bool kEveryPlace>
+void sortSlice(const RecordArrays& arrays, const ParallelPlan& plan, ParallelBuffers& buffers,
+               std::uint32_t first_state, std::int64_t steps, std::int64_t window_steps, std::int64_t window,
+               int sorter) {
   const int threads = buffers.threads;
   const std::int64_t window_first = window * window_steps;
   const std::int64_t window_count = std::min(window_steps, steps - window_first);
   const std::int64_t begin = window_count * sorter / threads;
   const std::int64_t end = window_count * (sorter + 1) / threads;
   auto* lists = &buffers.lists[window % 3][static_cast<std::size_t>(sorter) * threads];
-  for (int r = 0; r < threads; ++r) lists[r].item.clear();
+  auto* places = &buffers.places[window % 3][static_cast<std::size_t>(sorter) * threads];
+  for (int r = 0; r < threads; ++r) {
+    lists[r].item.clear();
+    places[r].item.clear();
+  }
   if (end <= begin) return;
   const std::size_t per_step = valuesPerStep(arrays.values_per_node_draw);
   std::vector<std::int32_t>& values = buffers.values[static_cast<std::size_t>(sorter)].item;
@@ -152,10 +166,11 @@ inline void sortSlice(const RecordArrays& arrays, const ParallelPlan& plan, Para
   for (std::int64_t place = begin; place < end; ++place, step_values += per_step) {
     const std::int32_t node = arrays.node_draw(step_values);
     const std::uint8_t code = codes[node];
-    const std::uint32_t border = (code & ParallelPlan::kBorder) != 0 ? kBorderStep : 0u;
-    lists[code & ~ParallelPlan::kBorder].item.push_back(
-        {static_cast<std::uint32_t>(place) | border, node,
-         {step_values[arrays.values_per_node_draw], step_values[arrays.values_per_node_draw + 1]}});
+    const bool border = (code & ParallelPlan::kBorder) != 0;
+    const int region = code & ~ParallelPlan::kBorder;
+    lists[region].item.push_back(
+        {node, packDraws(step_values[arrays.values_per_node_draw], step_values[arrays.values_per_node_draw + 1], border)});
+    if (kEveryPlace || border) places[region].item.push_back(static_cast<std::uint32_t>(place));
   }
 }
 
@@ -177,8 +192,11 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
   const std::vector<int>& neighbours = plan.neighbours(r);
   std::vector<std::uint64_t>& border_times = buffers.border_times[static_cast<std::size_t>(r)].item;
   std::uint64_t changed = 0;
+  // Tests see every move with its time; production needs only the border
+  // steps' times.
+  constexpr bool kEveryPlace = !std::is_same_v<std::decay_t<Observe>, IgnoreTimedMoves>;
 
-  if (windows > 0) sortSlice(a, plan, buffers, first_state, steps, window_steps, 0, r);
+  if (windows > 0) sortSlice<kEveryPlace>(a, plan, buffers, first_state, steps, window_steps, 0, r);
   // Release: this slice of window 0 is seen by the others' acquire.
   buffers.sorted[r].value.store(1, std::memory_order_release);
   for (std::int64_t w = 0; w < windows; ++w) {
@@ -187,7 +205,7 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
       // must be done with those.
       if (w >= 2)
         waitOrLeave(buffers, [&] { return allReached(buffers.done.get(), threads, static_cast<std::uint64_t>(w - 1)); });
-      sortSlice(a, plan, buffers, first_state, steps, window_steps, w + 1, r);
+      sortSlice<kEveryPlace>(a, plan, buffers, first_state, steps, window_steps, w + 1, r);
       buffers.sorted[r].value.store(static_cast<std::uint64_t>(w + 2), std::memory_order_release);
     }
     waitOrLeave(buffers, [&] { return allReached(buffers.sorted.get(), threads, static_cast<std::uint64_t>(w + 1)); });
@@ -195,10 +213,17 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
     const std::uint64_t window_first = static_cast<std::uint64_t>(w * window_steps);
     const std::uint64_t window_end = static_cast<std::uint64_t>(std::min<std::int64_t>((w + 1) * window_steps, steps));
     const OwnLines<std::vector<WindowStep>>* lists = &buffers.lists[w % 3][0];
+    const OwnLines<std::vector<std::uint32_t>>* places = &buffers.places[w % 3][0];
     border_times.clear();
-    for (int sorter = 0; sorter < threads; ++sorter)
-      for (const WindowStep& step : lists[static_cast<std::size_t>(sorter) * threads + r].item)
-        if (step.place & kBorderStep) border_times.push_back(window_first + (step.place & ~kBorderStep));
+    for (int sorter = 0; sorter < threads; ++sorter) {
+      const std::size_t list = static_cast<std::size_t>(sorter) * threads + r;
+      if constexpr (kEveryPlace) {
+        for (std::size_t k = 0; k < lists[list].item.size(); ++k)
+          if (lists[list].item[k].draws & kBorderStep) border_times.push_back(window_first + places[list].item[k]);
+      } else {
+        for (const std::uint32_t place : places[list].item) border_times.push_back(window_first + place);
+      }
+    }
     border_times.push_back(window_end);
     std::size_t next = 0;
     // Release: the labels of this region's earlier border steps go with it;
@@ -207,6 +232,7 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
 
     for (int sorter = 0; sorter < threads; ++sorter) {
       const std::vector<WindowStep>& list = lists[static_cast<std::size_t>(sorter) * threads + r].item;
+      const std::uint32_t* place = places[static_cast<std::size_t>(sorter) * threads + r].item.data();
       const std::size_t size = list.size();
       for (std::size_t k = 0; k < size; ++k) {
         if (prefetching) {
@@ -215,14 +241,17 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
             prefetchAroundRecord<kPotentials, kSlots>(a, f, list[k + kRecordLabelsAhead].node);
         }
         const WindowStep& step = list[k];
-        const std::uint64_t time = window_first + (step.place & ~kBorderStep);
-        const bool border = (step.place & kBorderStep) != 0;
+        const bool border = (step.draws & kBorderStep) != 0;
+        // An inner step's time is needed only by tests.
+        const std::uint64_t time = kEveryPlace || border ? window_first + *place++ : 0;
         if (border) {
           for (const int q : neighbours)
             // Acquire: the labels that region q wrote in its earlier border steps.
             waitOrLeave(buffers, [&] { return next_border[q].value.load(std::memory_order_acquire) >= time; });
         }
-        observe(r, time, recordMoveOf<kPotentials, kSlots, true>(a, f, step.node, step.values, changed));
+        const std::int32_t draws[2] = {static_cast<std::int32_t>(step.draws & 0x7FFFu),
+                                       static_cast<std::int32_t>(step.draws >> 15 & 0x7FFFu)};
+        observe(r, time, recordMoveOf<kPotentials, kSlots, true>(a, f, step.node, draws, changed));
         if (border) next_border[r].value.store(border_times[++next], std::memory_order_release);
       }
     }
