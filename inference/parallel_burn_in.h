@@ -23,7 +23,8 @@
 // once, so that sorting never waits for a slow thread's steps).
 //
 //   ParallelPlan plan(model, 8);        // the regions, once per model and count
-//   runParallelRecordBlocks<kPotentials>(arrays, factors, steps, state, plan, buffers, team, observe);
+//   runParallelRecordBlocks<kPotentials>(arrays, factors, steps, state, plan, buffers, team,
+//                                        prefetching, observe);
 #pragma once
 
 #include <algorithm>
