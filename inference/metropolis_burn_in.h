@@ -1,7 +1,8 @@
 // Metropolis::burnIn with every move handed to an observer: production code
 // ignores them (IgnoreMoves), tests record the history of moves and hold it
-// to the plain step's. Either way the steps that changed a label are
-// counted into changed_steps.
+// to the plain step's. The steps that changed a label are counted into
+// changed_steps while count_changes is set (the array step and other
+// models' steps count them always).
 #pragma once
 
 #include <algorithm>
