@@ -173,7 +173,7 @@ int Metropolis::threadsFor(std::int64_t steps) {
   if (pottsModel() == nullptr || mrf->num_nodes <= 0 || !onCells()) return 1;
   if (forced_threads_ > 0) {
     const int threads = std::min({forced_threads_, team != nullptr ? team->size() : 1, ParallelPlan::kMostRegions});
-    if (plan_ == nullptr || plan_->regions() != threads) plan_ = std::make_unique<ParallelPlan>(*potts_, threads);
+    plan_ = planFor(threads);
     return threads;
   }
   std::int64_t threads = std::min(max_threads, ParallelPlan::kMostRegions);
@@ -185,13 +185,26 @@ int Metropolis::threadsFor(std::int64_t steps) {
     border_share_of_.resize(static_cast<std::size_t>(threads) + 1, -1.0);
   for (; threads >= 2; threads /= 2) {
     double& share = border_share_of_[static_cast<std::size_t>(threads)];
-    if (share < 0.0 || (share <= kMostBorderShare && (plan_ == nullptr || plan_->regions() != threads))) {
-      plan_ = std::make_unique<ParallelPlan>(*potts_, static_cast<int>(threads));
-      share = plan_->borderShare();
+    if (share < 0.0) {
+      share = planFor(static_cast<int>(threads))->borderShare();
+      // A plan that will not be used is not kept.
+      if (share > kMostBorderShare) plans_[static_cast<std::size_t>(threads)].reset();
     }
-    if (share <= kMostBorderShare) return static_cast<int>(threads);
+    if (share <= kMostBorderShare) {
+      plan_ = planFor(static_cast<int>(threads));
+      return static_cast<int>(threads);
+    }
   }
   return 1;
+}
+
+ParallelPlan* Metropolis::planFor(int threads) {
+  // Stages alternate between counts (a stage's last piece may take fewer
+  // threads): each count's plan is made once.
+  if (plans_.size() <= static_cast<std::size_t>(threads)) plans_.resize(static_cast<std::size_t>(threads) + 1);
+  std::unique_ptr<ParallelPlan>& plan = plans_[static_cast<std::size_t>(threads)];
+  if (plan == nullptr) plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_);
+  return plan.get();
 }
 
 void Metropolis::referenceStep() { plainStep(NodeBy::kScan); }

@@ -196,9 +196,12 @@ class Metropolis : public MonteCarlo {
   // Tests run the threads on any model and burn-in: the count, or 0 for
   // threadsFor's own rule.
   int forced_threads_ = 0;
-  // The regions of the last thread count tried, and the lists of the runs;
-  // the border share of each count tried (-1 for none yet).
-  std::unique_ptr<ParallelPlan> plan_;
+  ParallelPlan* planFor(int threads);
+  // The regions of each thread count that pays, the one chosen last, and
+  // what the runs keep; the border share of each count tried (-1 for none
+  // yet).
+  std::vector<std::unique_ptr<ParallelPlan>> plans_;  // by count
+  ParallelPlan* plan_ = nullptr;                      // the one threadsFor chose last
   std::vector<double> border_share_of_;
   ParallelBuffers parallel_buffers_;
   // Steps taken since the model's temperature last changed, which decide

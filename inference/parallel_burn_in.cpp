@@ -4,16 +4,15 @@
 
 namespace potts {
 
-ParallelPlan::ParallelPlan(const PottsMRF& model, int regions)
+ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* draw)
     : regions_(std::max(1, std::min(regions, kMostRegions))),
-      codes_(static_cast<std::size_t>(std::max(model.num_nodes, 0))),
+      num_nodes_(std::max(model.num_nodes, 0)),
+      codes_(static_cast<std::size_t>(num_nodes_)),
+      border_bits_((static_cast<std::size_t>(num_nodes_) + 63) / 64, 0),
       neighbours_(static_cast<std::size_t>(regions_)) {
-  const std::int64_t num_nodes = model.num_nodes;
-  for (int r = 0; r < regions_; ++r) {
-    const std::int64_t begin = num_nodes * r / regions_;
-    const std::int64_t end = num_nodes * (r + 1) / regions_;
-    std::fill(codes_.begin() + begin, codes_.begin() + end, static_cast<std::uint8_t>(r));
-  }
+  const std::int64_t num_nodes = num_nodes_;
+  for (int r = 0; r < regions_; ++r)
+    std::fill(codes_.begin() + firstNode(r), codes_.begin() + firstNode(r + 1), static_cast<std::uint8_t>(r));
   // Region pairs that share an edge, as a matrix, then as lists.
   std::vector<char> adjacent(static_cast<std::size_t>(regions_) * regions_, 0);
   std::size_t border = 0;
@@ -30,6 +29,7 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions)
     }
     if (at_border) {
       codes_[static_cast<std::size_t>(i)] |= kBorder;
+      border_bits_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
       ++border;
     }
   }
@@ -37,26 +37,45 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions)
     for (int q = 0; q < regions_; ++q)
       if (adjacent[static_cast<std::size_t>(r) * regions_ + q]) neighbours_[static_cast<std::size_t>(r)].push_back(q);
   border_share_ = num_nodes > 0 ? static_cast<double>(border) / static_cast<double>(num_nodes) : 0.0;
+  if (draw != nullptr && num_nodes > 0) markCandidates(*draw);
 }
 
-void ParallelBuffers::prepare(int count, std::size_t per_step) {
-  if (threads == count && values_per_step == per_step) return;
-  threads = count;
-  values_per_step = per_step;
-  const std::size_t lists_per_window = static_cast<std::size_t>(count) * count;
-  // Room for a little more than a list's expected share, so that few grow.
-  const std::size_t expected = static_cast<std::size_t>(kWindowStepsPerThread) / static_cast<std::size_t>(count);
-  for (auto& window : lists) {
-    window.assign(lists_per_window, {});
-    for (auto& list : window) list.item.reserve(expected + expected / 4 + 64);
+void ParallelPlan::markCandidates(const NodeDraw& draw) {
+  candidates_.assign(kCandidateWords * static_cast<std::size_t>(regions_), 0);
+  const NodeDraw::Lookup lookup = draw.lookup();
+  const auto regionOf = [&](std::int32_t node) { return codes_[static_cast<std::size_t>(node)] & ~kBorder; };
+  for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
+    // The nodes a first value can lead to: itself alone, or, where a
+    // second value follows, those of the second's least and greatest,
+    // whose regions bound those between (the draw grows with the second).
+    int first;
+    int last;
+    if (draw.valuesPerDraw() == 1) {
+      const std::int32_t values[2] = {value, 0};
+      first = last = regionOf(lookup(values));
+    } else {
+      first = regionOf(NodeDraw::fromTwoValues(value, 0, lookup.num_nodes));
+      last = regionOf(NodeDraw::fromTwoValues(value, kGeneratorMax, lookup.num_nodes));
+    }
+    const std::size_t word = static_cast<std::size_t>(value) >> 6;
+    const std::uint64_t bit = std::uint64_t{1} << (value & 63);
+    for (int r = first; r <= last; ++r) candidates_[static_cast<std::size_t>(r) * kCandidateWords + word] |= bit;
   }
-  for (auto& window : places) window.assign(lists_per_window, {});
-  values.assign(static_cast<std::size_t>(count), {});
-  for (auto& own : values) own.item.resize(static_cast<std::size_t>(kWindowStepsPerThread + 1) * per_step);
-  border_times.assign(static_cast<std::size_t>(count), {});
-  next_border = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
-  sorted = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
-  done = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
+}
+
+void ParallelBuffers::prepare(int count, std::int32_t nodes) {
+  if (threads != count) {
+    threads = count;
+    regions.assign(static_cast<std::size_t>(count), {});
+    next_border = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
+    horizon = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
+  }
+  if (num_nodes != nodes) {
+    num_nodes = nodes;
+    // Zero: no time before any burn-in's. Kept from count to count: a
+    // time of a node's next step holds whichever thread took it.
+    next_step = std::make_unique<std::atomic<std::uint64_t>[]>(static_cast<std::size_t>(nodes));
+  }
 }
 
 }  // namespace potts

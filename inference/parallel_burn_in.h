@@ -17,12 +17,27 @@
 // would have read it. The smallest pending border step never waits, so
 // the run cannot lock.
 //
-// The steps come in windows of a few thousand per thread: while the
-// threads run window w, each computes a slice of window w + 1's values and
-// sorts its steps into the regions' lists (three windows' lists exist at
-// once, so that sorting never waits for a slow thread's steps).
+// Waiting for a whole region would hold every thread to the pace of its
+// neighbours at each border step. A border node also publishes the time
+// of its own next step, or that none has been found so far (a region
+// publishes how far it has found its steps: its horizon), and a border
+// step waits for nothing where each of its neighbours in other regions
+// says that its next step comes later: then their earlier steps are done,
+// and their later ones will wait for this one. A thread that finds a step
+// of a node whose last step is done writes its time there before it moves
+// its horizon past it. Times count on from burn-in to burn-in, so that a
+// time left from an earlier one only ever says too little.
 //
-//   ParallelPlan plan(model, 8);        // the regions, once per model and count
+// Each thread finds its own steps: it runs through the first value of
+// every step of a window (a few thousand steps a thread), keeps those that
+// may pick a node of its region, and works out their nodes and values. It
+// does so one window ahead of its steps, so that the time it publishes
+// after its window's last border step is already that of its first in the
+// next. Nothing but the published times and the labels at the borders
+// passes between the threads: handing the steps from thread to thread
+// instead cost as much as the step itself.
+//
+//   ParallelPlan plan(model, 8, node_draw);   // the regions, once per model and count
 //   runParallelRecordBlocks<kPotentials>(arrays, factors, steps, state, plan, buffers, team,
 //                                        prefetching, observe);
 #pragma once
@@ -37,6 +52,7 @@
 
 #include "common/random_source.h"
 #include "common/thread_team.h"
+#include "inference/node_draw.h"
 #include "inference/record_kernel.h"
 #include "model/PottsMRF.h"
 
@@ -44,13 +60,15 @@ namespace potts {
 
 // The regions of a model for a number of threads: consecutive node ranges
 // of equal size, and for each node its region and whether it has a
-// neighbour in another.
+// neighbour in another. Given the sampler's node draw, also the first
+// values whose steps may pick a node of each region.
 class ParallelPlan {
  public:
-  ParallelPlan(const PottsMRF& model, int regions);
+  ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* draw = nullptr);
 
   static constexpr std::uint8_t kBorder = 0x80;
   static constexpr int kMostRegions = 64;
+  static constexpr std::size_t kCandidateWords = kGeneratorValueCount / 64;
 
   int regions() const { return regions_; }
   // Region in the low bits, kBorder for a border node.
@@ -59,20 +77,32 @@ class ParallelPlan {
   const std::vector<int>& neighbours(int r) const { return neighbours_[static_cast<std::size_t>(r)]; }
   // The share of nodes at a border: about the share of steps that may wait.
   double borderShare() const { return border_share_; }
+  // Region r's nodes are firstNode(r) .. firstNode(r + 1) - 1.
+  std::int32_t firstNode(int r) const { return static_cast<std::int32_t>(num_nodes_ * r / regions_); }
+  // A bit per node, set at a border node.
+  const std::uint64_t* borderBits() const { return border_bits_.data(); }
+  // A bit per generator value, set where a step whose first value it is
+  // may pick a node of region r; empty without the node draw.
+  const std::uint64_t* candidates(int r) const {
+    return candidates_.empty() ? nullptr : candidates_.data() + static_cast<std::size_t>(r) * kCandidateWords;
+  }
 
  private:
+  void markCandidates(const NodeDraw& draw);
+
   int regions_;
+  std::int64_t num_nodes_;
   std::vector<std::uint8_t> codes_;
+  std::vector<std::uint64_t> border_bits_;
   std::vector<std::vector<int>> neighbours_;
+  std::vector<std::uint64_t> candidates_;
   double border_share_ = 0.0;
 };
 
-// One step as a thread takes it, in eight bytes: a sorting thread writes
-// it and the region's thread reads it, so that every byte crosses from one
-// core to another (at sixteen, that cost as much as the step). Its node,
-// and its value and acceptance values, fifteen bits each, with kBorderStep
-// for a border node. The places in the window of its border steps (for
-// tests, of every step) are kept in a list beside.
+// One step as a thread takes it, in eight bytes: its node, and its value
+// and acceptance values, fifteen bits each, with kBorderStep for a border
+// node. The places in the window of its border steps (for tests, of every
+// step) are kept in a list beside.
 struct WindowStep {
   std::int32_t node;
   std::uint32_t draws;
@@ -92,24 +122,56 @@ struct alignas(128) OwnLines {
   T item;
 };
 
-// What a parallel burn-in keeps between runs, so that its lists and
-// scratch arrays are made once: three windows' lists, one per sorting
-// thread and region, and each thread's values and border times.
+// One thread's steps of a window, found ahead.
+struct RegionWindow {
+  // For each border step, the time of the next step on its node, where
+  // it has been found by then (0 where not).
+  std::vector<std::uint64_t> next_on_node;
+  // The first `count` entries of `steps`, and of `places` those of its
+  // border steps (or of all); the arrays keep the largest size they had.
+  std::vector<WindowStep> steps;
+  std::vector<std::uint32_t> places;
+  std::size_t count = 0;
+  // The time of the window's first border step, or of its end if it has none.
+  std::uint64_t first_border = 0;
+};
+
+// What a thread of a parallel burn-in keeps between runs, so that its
+// arrays are made once: the steps of two windows (the one it runs and the
+// next), the steps that may be its own, and its border times.
+struct RegionBuffers {
+  RegionWindow windows[2];
+  // For each of the region's nodes, the time of its last border step found
+  // and where that step lies: the window's parity << 31 | its border index.
+  std::vector<std::uint64_t> last_time;
+  std::vector<std::uint32_t> last_slot;
+  std::vector<std::uint64_t> candidates;  // place << 32 | state of the first value
+  std::vector<std::uint64_t> border_times;
+};
+
+// What a parallel burn-in keeps between runs: each thread's arrays, and
+// the times the threads publish.
 struct ParallelBuffers {
-  void prepare(int threads, std::size_t values_per_step);
+  void prepare(int threads, std::int32_t num_nodes);
 
   int threads = 0;
-  std::size_t values_per_step = 0;
-  std::vector<OwnLines<std::vector<WindowStep>>> lists[3];  // [sorter * threads + region]
-  std::vector<OwnLines<std::vector<std::uint32_t>>> places[3];  // beside the lists
-  std::vector<OwnLines<std::vector<std::int32_t>>> values;  // per thread
-  std::vector<OwnLines<std::vector<std::uint64_t>>> border_times;
-  std::unique_ptr<PaddedCounter[]> next_border;   // the time of each region's next border step
-  std::unique_ptr<PaddedCounter[]> sorted;        // windows each thread has sorted
-  std::unique_ptr<PaddedCounter[]> done;          // windows each thread has run
+  std::int32_t num_nodes = 0;
+  std::vector<OwnLines<RegionBuffers>> regions;
+  std::unique_ptr<PaddedCounter[]> next_border;  // the time of each region's next border step
+  // For each node, no step of it comes before this time (counted from the
+  // first burn-in), or kNoStepFound | the burn-in's start: none before its
+  // region's horizon. Written at border nodes only.
+  std::unique_ptr<std::atomic<std::uint64_t>[]> next_step;
+  std::unique_ptr<PaddedCounter[]> horizon;  // each region has found its steps up to this time
+  // The time at which this burn-in started, and the next one starts: from
+  // 1, so that 0 is before every step.
+  std::uint64_t run_base = 1;
+  std::uint64_t next_base = 1;
   // Set when a thread fails (out of memory): the others stop waiting for it.
   std::atomic<bool> failed{false};
 };
+
+constexpr std::uint64_t kNoStepFound = std::uint64_t{1} << 63;
 
 // How a thread leaves its waits when another has failed; never seen by the
 // caller, who gets the failure itself.
@@ -131,53 +193,108 @@ void waitOrLeave(const ParallelBuffers& buffers, Ready&& ready) {
   });
 }
 
-// Whether every thread's counter has reached `at_least`.
-inline bool allReached(const PaddedCounter* counters, int threads, std::uint64_t at_least) {
-  for (int t = 0; t < threads; ++t)
-    // Acquire: what the thread wrote before it counted is seen here.
-    if (counters[t].value.load(std::memory_order_acquire) < at_least) return false;
-  return true;
-}
-
-// Sorts thread `sorter`'s slice of window `window` into the regions' lists,
-// with the places of the border steps, or with kEveryPlace of every step.
+// Region r's steps of window `window`, with the places of the border steps,
+// or with kEveryPlace of every step. The first values of all the window's
+// steps come from eight streams of the recurrence (as in fillLcgValues);
+// a step is kept, without a branch, where its first value may pick a node
+// of the region, and its other values and its node are worked out only
+// for those.
 template <bool kEveryPlace>
-void sortSlice(const RecordArrays& arrays, const ParallelPlan& plan, ParallelBuffers& buffers,
-               std::uint32_t first_state, std::int64_t steps, std::int64_t window_steps, std::int64_t window,
-               int sorter) {
-  const int threads = buffers.threads;
+void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, RegionBuffers& own, RegionWindow& out,
+                     std::atomic<std::uint64_t>* next_step, std::uint32_t first_state, std::uint64_t base,
+                     std::int64_t steps, std::int64_t window_steps, std::int64_t window, int r) {
+  constexpr std::int64_t kStreams = 8;
+  // Candidates are written before they are counted: room for a block's
+  // worth is made before each block.
+  constexpr std::int64_t kBlock = 4096;
   const std::int64_t window_first = window * window_steps;
-  const std::int64_t window_count = std::min(window_steps, steps - window_first);
-  const std::int64_t begin = window_count * sorter / threads;
-  const std::int64_t end = window_count * (sorter + 1) / threads;
-  auto* lists = &buffers.lists[window % 3][static_cast<std::size_t>(sorter) * threads];
-  auto* places = &buffers.places[window % 3][static_cast<std::size_t>(sorter) * threads];
-  for (int r = 0; r < threads; ++r) {
-    lists[r].item.clear();
-    places[r].item.clear();
-  }
-  if (end <= begin) return;
+  const std::int64_t count = std::min(window_steps, steps - window_first);
   const std::size_t per_step = valuesPerStep(arrays.values_per_node_draw);
-  std::vector<std::int32_t>& values = buffers.values[static_cast<std::size_t>(sorter)].item;
-  const std::size_t count = static_cast<std::size_t>(end - begin) * per_step;
-  std::uint32_t state = jumpLcgState(first_state, static_cast<std::uint64_t>(window_first + begin) * per_step);
-  fillLcgValues(state, values.data(), count);
-  const std::uint8_t* codes = plan.codes();
-  const std::int32_t* step_values = values.data();
-  for (std::int64_t place = begin; place < end; ++place, step_values += per_step) {
-    const std::int32_t node = arrays.node_draw(step_values);
-    const std::uint8_t code = codes[node];
-    const bool border = (code & ParallelPlan::kBorder) != 0;
-    const int region = code & ~ParallelPlan::kBorder;
-    lists[region].item.push_back(
-        {node, packDraws(step_values[arrays.values_per_node_draw], step_values[arrays.values_per_node_draw + 1], border)});
-    if (kEveryPlace || border) places[region].item.push_back(static_cast<std::uint32_t>(place));
+  const LcgStride stride = lcgJump(static_cast<std::uint64_t>(kStreams) * per_step);
+  const LcgStride one_step = lcgJump(per_step);
+  std::uint32_t streams[kStreams];
+  streams[0] = jumpLcgState(first_state, static_cast<std::uint64_t>(window_first) * per_step + 1);
+  for (std::int64_t s = 1; s < kStreams; ++s)
+    streams[s] = streams[s - 1] * one_step.multiplier + one_step.increment;
+
+  const std::uint64_t* bits = plan.candidates(r);
+  std::vector<std::uint64_t>& candidates = own.candidates;
+  std::size_t found = 0;
+  const auto keep = [&](std::int64_t place, std::uint32_t state) {
+    const std::uint32_t value = state >> 16 & 0x7FFFu;
+    candidates[found] = static_cast<std::uint64_t>(place) << 32 | state;
+    found += static_cast<std::size_t>(bits[value >> 6] >> (value & 63) & 1u);
+  };
+  std::int64_t place = 0;
+  while (place < count) {
+    const std::int64_t block_end = std::min(count, place + kBlock);
+    if (candidates.size() < found + kBlock + 1) candidates.resize(found + 2 * kBlock);
+    for (; block_end - place >= kStreams; place += kStreams) {
+      for (std::int64_t s = 0; s < kStreams; ++s) keep(place + s, streams[s]);
+      for (std::int64_t s = 0; s < kStreams; ++s) streams[s] = streams[s] * stride.multiplier + stride.increment;
+    }
+    // The window's last steps, fewer than the streams.
+    for (std::int64_t s = 0; place < block_end; ++s, ++place) keep(place, streams[s]);
   }
+
+  // The step's other values from its first, by jumps, so that they wait
+  // on one multiply-add each and not on each other.
+  LcgStride later[3];
+  for (std::size_t v = 1; v < per_step; ++v) later[v - 1] = lcgJump(v);
+  const std::int32_t region_first = plan.firstNode(r);
+  const std::uint32_t region_size = static_cast<std::uint32_t>(plan.firstNode(r + 1) - region_first);
+  const std::uint64_t* border_bits = plan.borderBits();
+  if (out.steps.size() < found) out.steps.resize(found + found / 4);
+  if (out.places.size() < found) out.places.resize(found + found / 4);
+  if (out.next_on_node.size() < found) out.next_on_node.resize(found + found / 4);
+  // A border step found earlier on the same node learns this one's time
+  // while it is still to come: where it lies in this window or the one
+  // before (a step without it tells its node's readers that nothing of its
+  // region's comes before the end of the steps found so far).
+  const std::uint64_t link_from = base + static_cast<std::uint64_t>(std::max<std::int64_t>(window - 1, 0) * window_steps);
+  const std::uint32_t parity = static_cast<std::uint32_t>(window & 1) << 31;
+  std::uint32_t border_count = 0;
+  WindowStep* kept = out.steps.data();
+  std::uint32_t* places = out.places.data();
+  std::size_t count_kept = 0;
+  std::size_t count_places = 0;
+  const std::uint64_t window_end = static_cast<std::uint64_t>(window_first + count);
+  out.first_border = window_end;
+  std::int32_t values[4];  // valuesPerStep: at most two for the node, the value, the acceptance
+  for (std::size_t k = 0; k < found; ++k) {
+    const std::uint32_t state = static_cast<std::uint32_t>(candidates[k]);
+    values[0] = static_cast<std::int32_t>(state >> 16 & 0x7FFFu);
+    for (std::size_t v = 1; v < per_step; ++v)
+      values[v] = static_cast<std::int32_t>((state * later[v - 1].multiplier + later[v - 1].increment) >> 16 & 0x7FFFu);
+    const std::int32_t node = arrays.node_draw(values);
+    // Only a first value near a region's end leads elsewhere.
+    if (static_cast<std::uint32_t>(node - region_first) >= region_size) continue;
+    const bool border = (border_bits[static_cast<std::uint32_t>(node) >> 6] >> (node & 63) & 1u) != 0;
+    const std::uint32_t at = static_cast<std::uint32_t>(candidates[k] >> 32);
+    if (border) {
+      if (kEveryPlace && out.first_border == window_end) out.first_border = static_cast<std::uint64_t>(window_first) + at;
+      const std::size_t local = static_cast<std::size_t>(node - region_first);
+      const std::uint64_t time = base + static_cast<std::uint64_t>(window_first) + at;
+      if (own.last_time[local] >= link_from) {
+        const std::uint32_t slot = own.last_slot[local];
+        own.windows[slot >> 31].next_on_node[slot & 0x7FFFFFFFu] = time;
+      } else {
+        // Its last step is done: its readers learn this one's time now.
+        // Release: that step's label goes with it.
+        next_step[node].store(time, std::memory_order_release);
+      }
+      own.last_time[local] = time;
+      own.last_slot[local] = parity | border_count;
+      out.next_on_node[border_count++] = 0;
+    }
+    kept[count_kept++] = {node, packDraws(values[arrays.values_per_node_draw],
+                                          values[arrays.values_per_node_draw + 1], border)};
+    places[count_places] = at;
+    count_places += kEveryPlace || border ? 1 : 0;
+  }
+  out.count = count_kept;
+  if (!kEveryPlace && count_places > 0) out.first_border = static_cast<std::uint64_t>(window_first) + places[0];
 }
-
-}  // namespace parallel_detail
-
-namespace parallel_detail {
 
 // Thread r's part of the run (runParallelRecordBlocks).
 template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors, class Observe>
@@ -190,74 +307,108 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
   const std::int64_t window_steps = kWindowStepsPerThread * threads;
   const std::int64_t windows = (steps + window_steps - 1) / window_steps;
   PaddedCounter* next_border = buffers.next_border.get();
-  const std::vector<int>& neighbours = plan.neighbours(r);
-  std::vector<std::uint64_t>& border_times = buffers.border_times[static_cast<std::size_t>(r)].item;
+  RegionBuffers& own = buffers.regions[static_cast<std::size_t>(r)].item;
+  std::atomic<std::uint64_t>* next_step = buffers.next_step.get();
+  const std::uint64_t base = buffers.run_base;
+  const std::int32_t region_first = plan.firstNode(r);
+  const std::uint32_t region_size = static_cast<std::uint32_t>(plan.firstNode(r + 1) - region_first);
+  // Times from earlier burn-ins lie before base: no link is made to them.
+  own.last_time.resize(region_size, 0);
+  own.last_slot.resize(region_size, 0);
+  const std::uint8_t* codes = plan.codes();
+  PaddedCounter* horizon = buffers.horizon.get();
+  const std::uint64_t no_step_found = kNoStepFound | base;
+  {
+    // Until their steps are found, the region's border nodes have none
+    // before its horizon.
+    const std::uint64_t* border_bits = plan.borderBits();
+    const std::int32_t region_end = plan.firstNode(r + 1);
+    for (std::int32_t i = region_first; i < region_end; ++i)
+      if (border_bits[static_cast<std::uint32_t>(i) >> 6] >> (i & 63) & 1u)
+        next_step[i].store(no_step_found, std::memory_order_relaxed);
+  }
+  std::vector<std::uint64_t>& border_times = own.border_times;
   std::uint64_t changed = 0;
   // Tests see every move with its time; production needs only the border
   // steps' times.
   constexpr bool kEveryPlace = !std::is_same_v<std::decay_t<Observe>, IgnoreTimedMoves>;
 
-  if (windows > 0) sortSlice<kEveryPlace>(a, plan, buffers, first_state, steps, window_steps, 0, r);
-  // Release: this slice of window 0 is seen by the others' acquire.
-  buffers.sorted[r].value.store(1, std::memory_order_release);
+  if (windows > 0) findRegionSteps<kEveryPlace>(a, plan, own, own.windows[0], next_step, first_state, base, steps, window_steps, 0, r);
   for (std::int64_t w = 0; w < windows; ++w) {
+    const RegionWindow& window = own.windows[w & 1];
+    // The next window's steps first: the time published after this
+    // window's last border step is that of the next one's first.
+    std::uint64_t after_window = static_cast<std::uint64_t>(steps);
     if (w + 1 < windows) {
-      // Window w + 1's lists take the place of window w - 2's: every thread
-      // must be done with those.
-      if (w >= 2)
-        waitOrLeave(buffers, [&] { return allReached(buffers.done.get(), threads, static_cast<std::uint64_t>(w - 1)); });
-      sortSlice<kEveryPlace>(a, plan, buffers, first_state, steps, window_steps, w + 1, r);
-      buffers.sorted[r].value.store(static_cast<std::uint64_t>(w + 2), std::memory_order_release);
+      RegionWindow& next = own.windows[(w + 1) & 1];
+      findRegionSteps<kEveryPlace>(a, plan, own, next, next_step, first_state, base, steps, window_steps, w + 1, r);
+      after_window = next.first_border;
     }
-    waitOrLeave(buffers, [&] { return allReached(buffers.sorted.get(), threads, static_cast<std::uint64_t>(w + 1)); });
+    // Release: the times written while finding them go with it.
+    horizon[r].value.store(base + static_cast<std::uint64_t>(std::min<std::int64_t>((w + 2) * window_steps, steps)),
+                           std::memory_order_release);
 
     const std::uint64_t window_first = static_cast<std::uint64_t>(w * window_steps);
-    const std::uint64_t window_end = static_cast<std::uint64_t>(std::min<std::int64_t>((w + 1) * window_steps, steps));
-    const OwnLines<std::vector<WindowStep>>* lists = &buffers.lists[w % 3][0];
-    const OwnLines<std::vector<std::uint32_t>>* places = &buffers.places[w % 3][0];
     border_times.clear();
-    for (int sorter = 0; sorter < threads; ++sorter) {
-      const std::size_t list = static_cast<std::size_t>(sorter) * threads + r;
-      if constexpr (kEveryPlace) {
-        for (std::size_t k = 0; k < lists[list].item.size(); ++k)
-          if (lists[list].item[k].draws & kBorderStep) border_times.push_back(window_first + places[list].item[k]);
-      } else {
-        for (const std::uint32_t place : places[list].item) border_times.push_back(window_first + place);
+    const std::size_t size = window.count;
+    const WindowStep* list = window.steps.data();
+    const std::uint32_t* place = window.places.data();
+    for (std::size_t k = 0, p = 0; k < size; ++k) {
+      if (!(list[k].draws & kBorderStep)) {
+        p += kEveryPlace ? 1 : 0;
+        continue;
       }
+      border_times.push_back(window_first + place[p++]);
     }
-    border_times.push_back(window_end);
+    border_times.push_back(after_window);
     std::size_t next = 0;
+    const std::uint64_t* next_on_node = window.next_on_node.data();
     // Release: the labels of this region's earlier border steps go with it;
     // every border step of this region before this time is done.
     next_border[r].value.store(border_times[0], std::memory_order_release);
 
-    for (int sorter = 0; sorter < threads; ++sorter) {
-      const std::vector<WindowStep>& list = lists[static_cast<std::size_t>(sorter) * threads + r].item;
-      const std::uint32_t* place = places[static_cast<std::size_t>(sorter) * threads + r].item.data();
-      const std::size_t size = list.size();
-      for (std::size_t k = 0; k < size; ++k) {
-        if (prefetching) {
-          if (k + kRecordsAhead < size) prefetchRecord(a, list[k + kRecordsAhead].node);
-          if (k + kRecordLabelsAhead < size)
-            prefetchAroundRecord<kPotentials, kSlots>(a, f, list[k + kRecordLabelsAhead].node);
+    for (std::size_t k = 0; k < size; ++k) {
+      if (prefetching) {
+        if (k + kRecordsAhead < size) prefetchRecord(a, list[k + kRecordsAhead].node);
+        if (k + kRecordLabelsAhead < size)
+          prefetchAroundRecord<kPotentials, kSlots>(a, f, list[k + kRecordLabelsAhead].node);
+      }
+      const WindowStep& step = list[k];
+      const bool border = (step.draws & kBorderStep) != 0;
+      // An inner step's time is needed only by tests.
+      const std::uint64_t time = kEveryPlace || border ? window_first + *place++ : 0;
+      if (border) {
+        const std::uint64_t at = base + time;
+        const std::size_t end = a.adj_offsets[step.node + 1];
+        for (std::size_t e = a.adj_offsets[step.node]; e < end; ++e) {
+          const std::int32_t j = a.neighbours[e];
+          if (static_cast<std::uint32_t>(j - region_first) < region_size) continue;
+          // Acquire: the label of j's earlier steps, or of region q's
+          // earlier border steps.
+          const int q = codes[j] & ~ParallelPlan::kBorder;
+          const auto laterThanThis = [&] {
+            // The horizon first: the times written before it moved are
+            // seen with it.
+            const std::uint64_t found = horizon[q].value.load(std::memory_order_acquire);
+            const std::uint64_t coming = next_step[j].load(std::memory_order_acquire);
+            if (coming & kNoStepFound) return coming == no_step_found && found > at;
+            return coming > at;
+          };
+          if (laterThanThis()) continue;
+          waitOrLeave(buffers,
+                      [&] { return laterThanThis() || next_border[q].value.load(std::memory_order_acquire) >= time; });
         }
-        const WindowStep& step = list[k];
-        const bool border = (step.draws & kBorderStep) != 0;
-        // An inner step's time is needed only by tests.
-        const std::uint64_t time = kEveryPlace || border ? window_first + *place++ : 0;
-        if (border) {
-          for (const int q : neighbours)
-            // Acquire: the labels that region q wrote in its earlier border steps.
-            waitOrLeave(buffers, [&] { return next_border[q].value.load(std::memory_order_acquire) >= time; });
-        }
-        const std::int32_t draws[2] = {static_cast<std::int32_t>(step.draws & 0x7FFFu),
-                                       static_cast<std::int32_t>(step.draws >> 15 & 0x7FFFu)};
-        observe(r, time, recordMoveOf<kPotentials, kSlots, true>(a, f, step.node, draws, changed));
-        if (border) next_border[r].value.store(border_times[++next], std::memory_order_release);
+      }
+      const std::int32_t draws[2] = {static_cast<std::int32_t>(step.draws & 0x7FFFu),
+                                     static_cast<std::int32_t>(step.draws >> 15 & 0x7FFFu)};
+      observe(r, time, recordMoveOf<kPotentials, kSlots, true>(a, f, step.node, draws, changed));
+      if (border) {
+        // Release: this step's label goes with both.
+        const std::uint64_t coming = next_on_node[next];
+        next_step[step.node].store(coming != 0 ? coming : no_step_found, std::memory_order_release);
+        next_border[r].value.store(border_times[++next], std::memory_order_release);
       }
     }
-    // Release: this window's steps are done; its lists may be written again.
-    buffers.done[r].value.store(static_cast<std::uint64_t>(w + 1), std::memory_order_release);
   }
   return changed;
 }
@@ -298,12 +449,11 @@ std::uint64_t runParallelRecordBlocks(const RecordArrays& arrays, const Factors&
                                       ParallelBuffers& buffers, ThreadTeam& team, bool prefetching,
                                       Observe&& observe = {}) {
   const int threads = plan.regions();
-  buffers.prepare(threads, valuesPerStep(arrays.values_per_node_draw));
-  for (int t = 0; t < threads; ++t) {
-    buffers.next_border[t].value.store(0, std::memory_order_relaxed);
-    buffers.sorted[t].value.store(0, std::memory_order_relaxed);
-    buffers.done[t].value.store(0, std::memory_order_relaxed);
-  }
+  buffers.prepare(threads, plan.firstNode(threads));
+  buffers.run_base = buffers.next_base;
+  buffers.next_base += static_cast<std::uint64_t>(steps);
+  for (int t = 0; t < threads; ++t) buffers.next_border[t].value.store(0, std::memory_order_relaxed);
+  // A horizon left from an earlier burn-in lies before this one's steps.
   buffers.failed.store(false, std::memory_order_relaxed);
   using parallel_detail::runRegions;
   switch (arrays.slots) {

@@ -5,16 +5,17 @@
 // (a whole call: the same best labelling and minimum energy); a difference
 // is printed as MISMATCH and the program exits with 1.
 //
-// A burn-in case: the model built once, at one temperature; for each count
-// a fresh sampler from the same random start and generator state, a sweep
-// of warm-up, then a burn-in of max(2^23, 4 * nodes) steps, the best of
-// three, each from the labelling and generator state the warm-up left.
-// The whole call: potts::anneal on the 400 x 600 grid with 4 labels, 25
+// A burn-in case: the model built once, at one temperature, and one
+// sampler from a random start, a sweep of warm-up on one thread; then for
+// each count burn-ins of max(2^23, 4 * nodes) steps, each from the
+// labelling and generator state the warm-up left, the best of five. The
+// whole call: potts::anneal on the 400 x 600 grid with 4 labels, 25
 // geometric stages from 2 to 0.05, 240 sweeps in all, with 'Threads' T;
 // the model is built afresh before each call (a call tempers its
-// potentials), outside the time.
+// potentials), outside the time. The counts take turns, one repeat each a
+// round, so that a slow spell of the machine falls on all of them.
 //
-//   potts_thread_scaling [--case NAME] [--list]
+//   potts_thread_scaling [--case NAME] [--threads 1,2,8] [--list]
 //
 // Prints a markdown table (case, nodes, threads asked, threads the module
 // used, border share of the regions for that count, ns per step, speed-up
@@ -56,7 +57,7 @@ using potts::GraphKind;
 // A stage in the middle of a schedule: the potentials re-scaled once.
 constexpr double kTemperature = 0.8;
 constexpr std::int64_t kLeastTimedSteps = std::int64_t{1} << 23;
-constexpr int kRepeats = 3;
+constexpr int kRepeats = 5;
 constexpr std::uint32_t kSeed = 20240611u;
 
 // The 4-neighbour grid of rows x cols nodes, numbered row by row, each list
@@ -178,106 +179,121 @@ void keepFastest(Row& row, double wall, double steps, const ProcessorTime& befor
   row.system_share = (after.system - before.system) / wall;
 }
 
-// One count of a burn-in case.
-Row burnInRow(potts::PottsMRF& model, const potts::Labelling& start, int threads) {
-  const std::int32_t n = model.num_nodes;
-  const std::int64_t steps = std::max<std::int64_t>(kLeastTimedSteps, 4 * static_cast<std::int64_t>(n));
-  potts::ThreadTeam team(threads);
-  potts::LcgSource source;
-  source.state = kSeed;
-  potts::Metropolis sampler(&model, start, source);
-  sampler.max_threads = threads;
-  sampler.team = &team;
-  sampler.burning_time = n;
-  sampler.burnIn();
-  potts::Labelling warm, end;
-  sampler.getState(warm);
-  const std::uint32_t warm_state = source.state;
+// A burn-in case's sampler, which every count runs: the counts share its
+// arrays, so that where the memory lies weighs the same on all of them.
+class BurnInCase {
+ public:
+  BurnInCase(potts::PottsMRF& model, const potts::Labelling& start, int most_threads)
+      : model_(model), team_(most_threads), sampler_(&model, start, source_) {
+    const std::int32_t n = model.num_nodes;
+    steps_ = std::max<std::int64_t>(kLeastTimedSteps, 4 * static_cast<std::int64_t>(n));
+    source_.state = kSeed;
+    sampler_.team = &team_;
+    sampler_.max_threads = 1;
+    sampler_.burning_time = n;
+    sampler_.burnIn();
+    sampler_.getState(warm_);
+    warm_state_ = source_.state;
+  }
 
-  Row row{threads, "", 0.0, 1e300, 0};
-  int used = 1;
-  for (int r = 0; r < kRepeats; ++r) {
-    sampler.setInitialState(warm);
-    source.state = warm_state;
+  // One timed burn-in on row.asked threads from the state the warm-up left.
+  void timeOnce(Row& row, int repeat) {
+    sampler_.setInitialState(warm_);
+    source_.state = warm_state_;
+    sampler_.max_threads = row.asked;
     // Puts the chain back on its label cells and makes the plan for the
     // count, before the clock starts.
-    used = sampler.threadsFor(steps);
-    sampler.burning_time = static_cast<std::int32_t>(steps);
+    const int used = sampler_.threadsFor(steps_);
+    sampler_.burning_time = static_cast<std::int32_t>(steps_);
     const ProcessorTime before = ProcessorTime::now();
     const auto t0 = std::chrono::steady_clock::now();
-    sampler.burnIn();
-    keepFastest(row, seconds(t0), static_cast<double>(steps), before);
-    sampler.getState(end);
-    const std::uint64_t hash = labellingHash(end, source.state);
-    if (r > 0 && hash != row.hash) {
-      std::printf("MISMATCH: %d threads, repeat %d ended elsewhere than repeat 0\n", threads, r);
+    sampler_.burnIn();
+    keepFastest(row, seconds(t0), static_cast<double>(steps_), before);
+    potts::Labelling end;
+    sampler_.getState(end);
+    const std::uint64_t hash = labellingHash(end, source_.state);
+    if (repeat > 0 && hash != row.hash) {
+      std::printf("MISMATCH: %d threads, repeat %d ended elsewhere than repeat 0\n", row.asked, repeat);
       std::exit(1);
     }
     row.hash = hash;
+    if (row.used.empty()) {
+      row.used = std::to_string(used);
+      row.border_share = potts::ParallelPlan(model_, used).borderShare();
+    }
   }
-  row.used = std::to_string(used);
-  row.border_share = potts::ParallelPlan(model, used).borderShare();
-  return row;
+
+ private:
+  potts::PottsMRF& model_;
+  potts::ThreadTeam team_;
+  potts::LcgSource source_;
+  potts::Metropolis sampler_;
+  potts::Labelling warm_;
+  std::uint32_t warm_state_ = 0;
+  std::int64_t steps_ = 0;
+};
+
+// The whole call's schedule.
+constexpr std::int32_t kStages = 25;
+constexpr double kFirstTemperature = 2.0, kLastTemperature = 0.05;
+std::vector<double> wholeCallTemperatures() {
+  std::vector<double> temp(kStages);
+  for (std::int32_t s = 0; s < kStages; ++s)
+    temp[static_cast<std::size_t>(s)] =
+        kFirstTemperature * std::pow(kLastTemperature / kFirstTemperature, static_cast<double>(s) / (kStages - 1));
+  return temp;
 }
 
-// One count of the whole call.
+// A row of the whole call before its times: the counts its burn-ins take
+// (a stage's steps come in pieces of kStepsBetweenInterruptChecks *
+// threads, the last one shorter) and the border share.
 Row wholeCallRow(const Case& c, int threads) {
-  constexpr std::int32_t kStages = 25;
-  constexpr double kFirst = 2.0, kLast = 0.05;
   std::unique_ptr<BenchModel> built = c.build();
   const std::int32_t n = built->model.num_nodes;
-  std::vector<double> temp(kStages);
+  potts::ThreadTeam team(threads);
+  potts::LcgSource source;
+  potts::Metropolis sampler(&built->model, potts::randomLabels(n, c.labels), source);
+  sampler.max_threads = threads;
+  sampler.team = &team;
+  const std::int64_t piece = static_cast<std::int64_t>(potts::kStepsBetweenInterruptChecks) * threads;
+  const std::int64_t stage = 240 * n / kStages;
+  const int full = sampler.threadsFor(std::min(piece, stage));
+  const int last = stage % piece != 0 ? sampler.threadsFor(stage % piece) : full;
+  const std::string used = std::to_string(full) + (last != full ? " (" + std::to_string(last) + ")" : "");
+  return {threads, used, potts::ParallelPlan(built->model, full).borderShare(), 1e300, 0};
+}
+
+// One timed whole call, the model built afresh (a call tempers its
+// potentials) outside the time.
+void timeWholeCall(const Case& c, Row& row, int repeat) {
+  std::unique_ptr<BenchModel> built = c.build();
+  const std::int32_t n = built->model.num_nodes;
+  std::vector<double> temp = wholeCallTemperatures();
   std::vector<std::int32_t> burning_time(kStages, 240 * n / kStages);
-  for (std::int32_t s = 0; s < kStages; ++s)
-    temp[static_cast<std::size_t>(s)] = kFirst * std::pow(kLast / kFirst, static_cast<double>(s) / (kStages - 1));
   const double steps = static_cast<double>(burning_time[0]) * kStages;
-
-  // The counts the call's burn-ins take: a stage's steps come in pieces of
-  // kStepsBetweenInterruptChecks * threads, the last one shorter.
-  std::string used;
-  double border_share = 0.0;
-  {
-    potts::ThreadTeam team(threads);
-    potts::LcgSource source;
-    potts::Metropolis sampler(&built->model, potts::randomLabels(n, c.labels), source);
-    sampler.max_threads = threads;
-    sampler.team = &team;
-    const std::int64_t piece = static_cast<std::int64_t>(potts::kStepsBetweenInterruptChecks) * threads;
-    const std::int64_t stage = burning_time[0];
-    const int full = sampler.threadsFor(std::min(piece, stage));
-    const int last = stage % piece != 0 ? sampler.threadsFor(stage % piece) : full;
-    used = std::to_string(full) + (last != full ? " (" + std::to_string(last) + ")" : "");
-    border_share = potts::ParallelPlan(built->model, full).borderShare();
+  potts::LcgSource source;
+  source.state = kSeed;
+  potts::SilentHostServices silent;
+  potts::AnnealOptions options;
+  options.display = false;
+  options.threads = row.asked;
+  const ProcessorTime before = ProcessorTime::now();
+  const auto t0 = std::chrono::steady_clock::now();
+  const potts::AnnealResult result =
+      potts::anneal(built->model, temp.data(), burning_time.data(), kStages, source, silent, options);
+  const double wall = seconds(t0);
+  keepFastest(row, wall, steps, before);
+  std::uint64_t energy_bits = 0;
+  static_assert(sizeof energy_bits == sizeof result.min_energy, "a double is 64 bits");
+  std::memcpy(&energy_bits, &result.min_energy, sizeof energy_bits);
+  const std::uint64_t hash = labellingHash(result.best, energy_bits);
+  if (repeat > 0 && hash != row.hash) {
+    std::printf("MISMATCH: whole call on %d threads, repeat %d ended elsewhere than repeat 0\n", row.asked, repeat);
+    std::exit(1);
   }
-
-  Row row{threads, used, border_share, 1e300, 0};
-  for (int r = 0; r < kRepeats; ++r) {
-    if (r > 0) built = c.build();
-    potts::LcgSource source;
-    source.state = kSeed;
-    potts::SilentHostServices silent;
-    potts::AnnealOptions options;
-    options.display = false;
-    options.threads = threads;
-    const ProcessorTime before = ProcessorTime::now();
-    const auto t0 = std::chrono::steady_clock::now();
-    const potts::AnnealResult result =
-        potts::anneal(built->model, temp.data(), burning_time.data(), kStages, source, silent, options);
-    const double wall = seconds(t0);
-    keepFastest(row, wall, steps, before);
-    std::uint64_t energy_bits = 0;
-    static_assert(sizeof energy_bits == sizeof result.min_energy, "a double is 64 bits");
-    std::memcpy(&energy_bits, &result.min_energy, sizeof energy_bits);
-    const std::uint64_t hash = labellingHash(result.best, energy_bits);
-    if (r > 0 && hash != row.hash) {
-      std::printf("MISMATCH: whole call on %d threads, repeat %d ended elsewhere than repeat 0\n", threads, r);
-      std::exit(1);
-    }
-    row.hash = hash;
-    std::fprintf(stderr, "  whole call, %d threads, repeat %d: %.3f s, min energy %.6f\n", threads, r, wall,
-                 result.min_energy);
-  }
-  return row;
+  row.hash = hash;
+  std::fprintf(stderr, "  whole call, %d threads, repeat %d: %.3f s, min energy %.6f\n", row.asked, repeat, wall,
+               result.min_energy);
 }
 
 int affinityCores() {
@@ -300,14 +316,24 @@ std::string loadAverage() {
 
 int main(int argc, char** argv) {
   std::string chosen;
+  std::vector<int> asked;
   bool list = false;
   for (int a = 1; a < argc; ++a) {
     if (std::strcmp(argv[a], "--list") == 0) {
       list = true;
     } else if (std::strcmp(argv[a], "--case") == 0 && a + 1 < argc) {
       chosen = argv[++a];
+    } else if (std::strcmp(argv[a], "--threads") == 0 && a + 1 < argc) {
+      // The first count is the baseline of the speed-ups.
+      for (const char* at = argv[++a]; *at != '\0';) {
+        char* end = nullptr;
+        const long t = std::strtol(at, &end, 10);
+        if (end == at || t < 1 || t > potts::ParallelPlan::kMostRegions) break;
+        asked.push_back(static_cast<int>(t));
+        at = *end == ',' ? end + 1 : end;
+      }
     } else {
-      std::fprintf(stderr, "usage: %s [--case NAME] [--list]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--case NAME] [--threads 1,2,8] [--list]\n", argv[0]);
       return 2;
     }
   }
@@ -322,6 +348,7 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   for (const int t : {1, 2, 4, 8, 12})
     if (t <= 2 || t <= cores) counts.push_back(t);
+  if (!asked.empty()) counts = asked;
   const std::string load_before = loadAverage();
 
   std::printf("| case | nodes | threads asked | threads used | border share | ns/step | speed-up vs 1 thread |\n");
@@ -336,22 +363,24 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "  %d threads: %.2f ns/step, processor per wall second %.2f user, %.2f system\n",
                    row.asked, row.ns_per_step, row.user_share, row.system_share);
     };
+    // The counts take turns, round after round, so that a slower spell
+    // of the machine falls on all of them.
     if (c.whole_call) {
       nodes = c.build()->model.num_nodes;
-      for (const int t : counts) {
-        rows.push_back(wholeCallRow(c, t));
-        progress(rows.back());
-      }
+      for (const int t : counts) rows.push_back(wholeCallRow(c, t));
+      for (int r = 0; r < kRepeats; ++r)
+        for (Row& row : rows) timeWholeCall(c, row, r);
     } else {
       std::unique_ptr<BenchModel> built = c.build();
       built->model.setTemperature(kTemperature);
       nodes = built->model.num_nodes;
       const potts::Labelling start = potts::randomLabels(nodes, c.labels);
-      for (const int t : counts) {
-        rows.push_back(burnInRow(built->model, start, t));
-        progress(rows.back());
-      }
+      BurnInCase runs(built->model, start, *std::max_element(counts.begin(), counts.end()));
+      for (const int t : counts) rows.push_back({t, "", 0.0, 1e300, 0});
+      for (int r = 0; r < kRepeats; ++r)
+        for (Row& row : rows) runs.timeOnce(row, r);
     }
+    for (const Row& row : rows) progress(row);
     for (const Row& row : rows) {
       std::printf("| %s | %d | %d | %s | %.3f | %.2f | %.2f |\n", c.name.c_str(), nodes, row.asked, row.used.c_str(),
                   row.border_share, row.ns_per_step, rows[0].ns_per_step / row.ns_per_step);
