@@ -67,8 +67,7 @@ void Metropolis::burnInObserved(Observe&& observe) {
   if (on_threads) {
     pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {
       classesIntoRecords(factors);
-      const std::uint64_t changed = parallelBurnIn(arrays, factors, potentials_in_records, first_state, observe);
-      if (count_changes) changed_steps += changed;
+      changed_steps += parallelBurnIn(arrays, factors, potentials_in_records, first_state, observe);
     });
   } else {
     pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {
@@ -91,9 +90,11 @@ std::uint64_t Metropolis::parallelBurnIn(const RecordArrays& arrays, const Facto
   const auto run = [&](auto&& timed_observe) {
     return potentials_in_records
                ? runParallelRecordBlocks<PotentialsIn::kRecords>(arrays, factors, burning_time, first_state, *plan_,
-                                                                 parallel_buffers_, *team, prefetching_, timed_observe)
+                                                                 parallel_buffers_, *team, prefetching_, count_changes,
+                                                                 timed_observe)
                : runParallelRecordBlocks<PotentialsIn::kModel>(arrays, factors, burning_time, first_state, *plan_,
-                                                               parallel_buffers_, *team, prefetching_, timed_observe);
+                                                               parallel_buffers_, *team, prefetching_, count_changes,
+                                                               timed_observe);
   };
   if constexpr (std::is_same_v<std::decay_t<Observe>, IgnoreMoves>) {
     return run(IgnoreTimedMoves{});

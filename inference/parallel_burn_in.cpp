@@ -37,11 +37,11 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* d
     for (int q = 0; q < regions_; ++q)
       if (adjacent[static_cast<std::size_t>(r) * regions_ + q]) neighbours_[static_cast<std::size_t>(r)].push_back(q);
   border_share_ = num_nodes > 0 ? static_cast<double>(border) / static_cast<double>(num_nodes) : 0.0;
-  if (draw != nullptr && num_nodes > 0) markCandidates(*draw);
+  if (draw != nullptr && num_nodes > 0) markValueRegions(*draw);
 }
 
-void ParallelPlan::markCandidates(const NodeDraw& draw) {
-  candidates_.assign(kCandidateWords * static_cast<std::size_t>(regions_), 0);
+void ParallelPlan::markValueRegions(const NodeDraw& draw) {
+  value_regions_.assign(static_cast<std::size_t>(kGeneratorValueCount), 0);
   const NodeDraw::Lookup lookup = draw.lookup();
   const auto regionOf = [&](std::int32_t node) { return codes_[static_cast<std::size_t>(node)] & ~kBorder; };
   for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
@@ -57,18 +57,30 @@ void ParallelPlan::markCandidates(const NodeDraw& draw) {
       first = regionOf(NodeDraw::fromTwoValues(value, 0, lookup.num_nodes));
       last = regionOf(NodeDraw::fromTwoValues(value, kGeneratorMax, lookup.num_nodes));
     }
-    const std::size_t word = static_cast<std::size_t>(value) >> 6;
-    const std::uint64_t bit = std::uint64_t{1} << (value & 63);
-    for (int r = first; r <= last; ++r) candidates_[static_cast<std::size_t>(r) * kCandidateWords + word] |= bit;
+    value_regions_[static_cast<std::size_t>(value)] = static_cast<std::uint8_t>(first == last ? first : kMixed);
   }
 }
 
-void ParallelBuffers::prepare(int count, std::int32_t nodes) {
-  if (threads != count) {
+void ParallelBuffers::prepare(int count, std::int32_t nodes, std::size_t per_step) {
+  if (threads != count || values_per_step != per_step) {
     threads = count;
+    values_per_step = per_step;
     regions.assign(static_cast<std::size_t>(count), {});
     next_border = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
     horizon = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
+    marked = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
+    found = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
+    const std::size_t window_steps = static_cast<std::size_t>(kWindowStepsPerThread) * static_cast<std::size_t>(count);
+    for (auto& window : step_regions) window.assign(window_steps, 0);
+    // The jump to the first value of each place, from the state before
+    // the window: place * per_step + 1 values on.
+    first_value_jumps.resize(window_steps);
+    const LcgStride one_step = lcgJump(per_step);
+    LcgStride jump = lcgJump(1);
+    for (std::size_t place = 0; place < window_steps; ++place) {
+      first_value_jumps[place] = jump;
+      jump = {jump.multiplier * one_step.multiplier, jump.increment * one_step.multiplier + one_step.increment};
+    }
   }
   if (num_nodes != nodes) {
     num_nodes = nodes;

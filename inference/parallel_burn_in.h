@@ -39,13 +39,14 @@
 //
 //   ParallelPlan plan(model, 8, node_draw);   // the regions, once per model and count
 //   runParallelRecordBlocks<kPotentials>(arrays, factors, steps, state, plan, buffers, team,
-//                                        prefetching, observe);
+//                                        prefetching, count_changes, observe);
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -55,6 +56,10 @@
 #include "inference/node_draw.h"
 #include "inference/record_kernel.h"
 #include "model/PottsMRF.h"
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
 
 namespace potts {
 
@@ -68,7 +73,8 @@ class ParallelPlan {
 
   static constexpr std::uint8_t kBorder = 0x80;
   static constexpr int kMostRegions = 64;
-  static constexpr std::size_t kCandidateWords = kGeneratorValueCount / 64;
+  // A first value whose steps may pick nodes of two regions.
+  static constexpr std::uint8_t kMixed = 0xFF;
 
   int regions() const { return regions_; }
   // Region in the low bits, kBorder for a border node.
@@ -81,21 +87,19 @@ class ParallelPlan {
   std::int32_t firstNode(int r) const { return static_cast<std::int32_t>(num_nodes_ * r / regions_); }
   // A bit per node, set at a border node.
   const std::uint64_t* borderBits() const { return border_bits_.data(); }
-  // A bit per generator value, set where a step whose first value it is
-  // may pick a node of region r; empty without the node draw.
-  const std::uint64_t* candidates(int r) const {
-    return candidates_.empty() ? nullptr : candidates_.data() + static_cast<std::size_t>(r) * kCandidateWords;
-  }
+  // For each generator value, the region of every node that a step whose
+  // first value it is may pick, or kMixed; null without the node draw.
+  const std::uint8_t* valueRegions() const { return value_regions_.empty() ? nullptr : value_regions_.data(); }
 
  private:
-  void markCandidates(const NodeDraw& draw);
+  void markValueRegions(const NodeDraw& draw);
 
   int regions_;
   std::int64_t num_nodes_;
   std::vector<std::uint8_t> codes_;
   std::vector<std::uint64_t> border_bits_;
   std::vector<std::vector<int>> neighbours_;
-  std::vector<std::uint64_t> candidates_;
+  std::vector<std::uint8_t> value_regions_;
   double border_share_ = 0.0;
 };
 
@@ -145,17 +149,23 @@ struct RegionBuffers {
   // and where that step lies: the window's parity << 31 | its border index.
   std::vector<std::uint64_t> last_time;
   std::vector<std::uint32_t> last_slot;
-  std::vector<std::uint64_t> candidates;  // place << 32 | state of the first value
   std::vector<std::uint64_t> border_times;
 };
 
 // What a parallel burn-in keeps between runs: each thread's arrays, and
 // the times the threads publish.
 struct ParallelBuffers {
-  void prepare(int threads, std::int32_t num_nodes);
+  void prepare(int threads, std::int32_t num_nodes, std::size_t values_per_step);
 
   int threads = 0;
   std::int32_t num_nodes = 0;
+  std::size_t values_per_step = 0;
+  // Three windows' regions of their steps' first values, a byte a step,
+  // each thread marking a slice; the jumps to each place's first value.
+  std::vector<std::uint8_t> step_regions[3];
+  std::vector<LcgStride> first_value_jumps;
+  std::unique_ptr<PaddedCounter[]> marked;  // windows each thread has marked its slice of
+  std::unique_ptr<PaddedCounter[]> found;   // windows each thread has found its steps in
   std::vector<OwnLines<RegionBuffers>> regions;
   std::unique_ptr<PaddedCounter[]> next_border;  // the time of each region's next border step
   // For each node, no step of it comes before this time (counted from the
@@ -193,49 +203,98 @@ void waitOrLeave(const ParallelBuffers& buffers, Ready&& ready) {
   });
 }
 
-// Region r's steps of window `window`, with the places of the border steps,
-// or with kEveryPlace of every step. The first values of all the window's
-// steps come from eight streams of the recurrence (as in fillLcgValues);
-// a step is kept, without a branch, where its first value may pick a node
-// of the region, and its other values and its node are worked out only
-// for those.
-template <bool kEveryPlace>
-void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, RegionBuffers& own, RegionWindow& out,
-                     std::atomic<std::uint64_t>* next_step, std::uint32_t first_state, std::uint64_t base,
-                     std::int64_t steps, std::int64_t window_steps, std::int64_t window, int r) {
+// visit(j) for each neighbour j of `node`, from its record's slots (some
+// past the list hold the node itself) and the adjacency beyond them.
+template <std::int32_t kSlots, class Visit>
+void forEachNeighbour(const RecordArrays& a, std::int32_t node, Visit&& visit) {
+  const unsigned char* record = a.records + static_cast<std::size_t>(node) * a.stride;
+  RecordHeader header;
+  std::memcpy(&header, record, sizeof header);
+  const std::int32_t slots = kSlots != kAnySlots ? kSlots : a.slots;
+  const auto* slot = reinterpret_cast<const std::int32_t*>(record + sizeof(RecordHeader));
+  for (std::int32_t p = 0; p < slots; ++p) visit(slot[p]);
+  const std::size_t degree = header.degree != kLongList ? header.degree : a.adj_offsets[node + 1] - a.adj_offsets[node];
+  for (std::size_t p = static_cast<std::size_t>(slots); p < degree; ++p) visit(a.neighbours[header.first_entry + p]);
+}
+
+// Whether every thread's counter has reached `at_least`.
+inline bool allReached(const PaddedCounter* counters, int threads, std::uint64_t at_least) {
+  for (int t = 0; t < threads; ++t)
+    // Acquire: what the thread wrote before it counted is seen here.
+    if (counters[t].value.load(std::memory_order_acquire) < at_least) return false;
+  return true;
+}
+
+// Thread r's slice of window `window`: the region of each step's first
+// value (ParallelPlan::valueRegions), from eight streams of the
+// recurrence as in fillLcgValues.
+inline void markSteps(const ParallelPlan& plan, ParallelBuffers& buffers, std::uint32_t first_state,
+                      std::int64_t steps, std::int64_t window_steps, std::int64_t window, int r) {
   constexpr std::int64_t kStreams = 8;
-  // Candidates are written before they are counted: room for a block's
-  // worth is made before each block.
-  constexpr std::int64_t kBlock = 4096;
+  const int threads = plan.regions();
+  const std::int64_t window_first = window * window_steps;
+  const std::int64_t count = std::min(window_steps, steps - window_first);
+  const std::int64_t begin = count * r / threads;
+  const std::int64_t end = count * (r + 1) / threads;
+  if (end <= begin) return;
+  const std::uint64_t per_step = buffers.values_per_step;
+  const LcgStride stride = lcgJump(kStreams * per_step);
+  const LcgStride one_step = lcgJump(per_step);
+  std::uint32_t streams[kStreams];
+  streams[0] = jumpLcgState(first_state, static_cast<std::uint64_t>(window_first + begin) * per_step + 1);
+  for (std::int64_t s = 1; s < kStreams; ++s)
+    streams[s] = streams[s - 1] * one_step.multiplier + one_step.increment;
+  const std::uint8_t* value_regions = plan.valueRegions();
+  std::uint8_t* out = buffers.step_regions[window % 3].data();
+  const auto regionOf = [&](std::uint32_t state) { return value_regions[state >> 16 & 0x7FFFu]; };
+  std::int64_t place = begin;
+  for (; end - place >= kStreams; place += kStreams) {
+    for (std::int64_t s = 0; s < kStreams; ++s) out[place + s] = regionOf(streams[s]);
+    for (std::int64_t s = 0; s < kStreams; ++s) streams[s] = streams[s] * stride.multiplier + stride.increment;
+  }
+  for (std::int64_t s = 0; place < end; ++s, ++place) out[place] = regionOf(streams[s]);
+}
+
+// The bits 8k + 7 of `word` gathered into bits k (for eight bytes).
+inline std::uint32_t highBits(std::uint64_t word) {
+  return static_cast<std::uint32_t>(((word & 0x8080808080808080u) * 0x0002040810204081u) >> 56);
+}
+
+// For eight region bytes, bit 8k + 7 set where byte k is `own` or kMixed.
+inline std::uint64_t ownOrMixed(std::uint64_t bytes, std::uint64_t own) {
+  const auto zeroBytes = [](std::uint64_t x) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+  };
+  return zeroBytes(bytes ^ own) | zeroBytes(~bytes);
+}
+
+inline int lowestBit(std::uint64_t bits) {
+#if defined(_MSC_VER) && !defined(__clang__)
+  unsigned long index;
+  _BitScanForward64(&index, bits);
+  return static_cast<int>(index);
+#else
+  return __builtin_ctzll(bits);
+#endif
+}
+
+// Region r's steps of window `window`, with the places of the border steps,
+// or with kEveryPlace of every step: the places whose byte (markSteps)
+// names the region or kMixed, sixty-four at a time, and for those the
+// step's values from the jump table, its node, and whether it is the
+// region's after all.
+template <bool kEveryPlace>
+void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, ParallelBuffers& buffers,
+                     RegionBuffers& own, RegionWindow& out, std::uint32_t first_state, std::uint64_t base,
+                     std::int64_t steps, std::int64_t window_steps, std::int64_t window, int r) {
   const std::int64_t window_first = window * window_steps;
   const std::int64_t count = std::min(window_steps, steps - window_first);
   const std::size_t per_step = valuesPerStep(arrays.values_per_node_draw);
-  const LcgStride stride = lcgJump(static_cast<std::uint64_t>(kStreams) * per_step);
-  const LcgStride one_step = lcgJump(per_step);
-  std::uint32_t streams[kStreams];
-  streams[0] = jumpLcgState(first_state, static_cast<std::uint64_t>(window_first) * per_step + 1);
-  for (std::int64_t s = 1; s < kStreams; ++s)
-    streams[s] = streams[s - 1] * one_step.multiplier + one_step.increment;
-
-  const std::uint64_t* bits = plan.candidates(r);
-  std::vector<std::uint64_t>& candidates = own.candidates;
-  std::size_t found = 0;
-  const auto keep = [&](std::int64_t place, std::uint32_t state) {
-    const std::uint32_t value = state >> 16 & 0x7FFFu;
-    candidates[found] = static_cast<std::uint64_t>(place) << 32 | state;
-    found += static_cast<std::size_t>(bits[value >> 6] >> (value & 63) & 1u);
-  };
-  std::int64_t place = 0;
-  while (place < count) {
-    const std::int64_t block_end = std::min(count, place + kBlock);
-    if (candidates.size() < found + kBlock + 1) candidates.resize(found + 2 * kBlock);
-    for (; block_end - place >= kStreams; place += kStreams) {
-      for (std::int64_t s = 0; s < kStreams; ++s) keep(place + s, streams[s]);
-      for (std::int64_t s = 0; s < kStreams; ++s) streams[s] = streams[s] * stride.multiplier + stride.increment;
-    }
-    // The window's last steps, fewer than the streams.
-    for (std::int64_t s = 0; place < block_end; ++s, ++place) keep(place, streams[s]);
-  }
+  const std::uint32_t window_state = jumpLcgState(first_state, static_cast<std::uint64_t>(window_first) * per_step);
+  const LcgStride* jumps = buffers.first_value_jumps.data();
+  const std::uint8_t* regions = buffers.step_regions[window % 3].data();
+  std::atomic<std::uint64_t>* next_step = buffers.next_step.get();
 
   // The step's other values from its first, by jumps, so that they wait
   // on one multiply-add each and not on each other.
@@ -244,9 +303,11 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Regio
   const std::int32_t region_first = plan.firstNode(r);
   const std::uint32_t region_size = static_cast<std::uint32_t>(plan.firstNode(r + 1) - region_first);
   const std::uint64_t* border_bits = plan.borderBits();
-  if (out.steps.size() < found) out.steps.resize(found + found / 4);
-  if (out.places.size() < found) out.places.resize(found + found / 4);
-  if (out.next_on_node.size() < found) out.next_on_node.resize(found + found / 4);
+  // At most every step of the window is the region's.
+  const std::size_t room = static_cast<std::size_t>(count);
+  if (out.steps.size() < room) out.steps.resize(room);
+  if (out.places.size() < room) out.places.resize(room);
+  if (out.next_on_node.size() < room) out.next_on_node.resize(room);
   // A border step found earlier on the same node learns this one's time
   // while it is still to come: where it lies in this window or the one
   // before (a step without it tells its node's readers that nothing of its
@@ -260,17 +321,19 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Regio
   std::size_t count_places = 0;
   const std::uint64_t window_end = static_cast<std::uint64_t>(window_first + count);
   out.first_border = window_end;
+  const std::uint64_t own_bytes = 0x0101010101010101u * static_cast<std::uint64_t>(r);
   std::int32_t values[4];  // valuesPerStep: at most two for the node, the value, the acceptance
-  for (std::size_t k = 0; k < found; ++k) {
-    const std::uint32_t state = static_cast<std::uint32_t>(candidates[k]);
+
+  const auto take = [&](std::uint32_t at) {
+    const LcgStride jump = jumps[at];
+    const std::uint32_t state = window_state * jump.multiplier + jump.increment;
     values[0] = static_cast<std::int32_t>(state >> 16 & 0x7FFFu);
     for (std::size_t v = 1; v < per_step; ++v)
       values[v] = static_cast<std::int32_t>((state * later[v - 1].multiplier + later[v - 1].increment) >> 16 & 0x7FFFu);
     const std::int32_t node = arrays.node_draw(values);
     // Only a first value near a region's end leads elsewhere.
-    if (static_cast<std::uint32_t>(node - region_first) >= region_size) continue;
+    if (static_cast<std::uint32_t>(node - region_first) >= region_size) return;
     const bool border = (border_bits[static_cast<std::uint32_t>(node) >> 6] >> (node & 63) & 1u) != 0;
-    const std::uint32_t at = static_cast<std::uint32_t>(candidates[k] >> 32);
     if (border) {
       if (kEveryPlace && out.first_border == window_end) out.first_border = static_cast<std::uint64_t>(window_first) + at;
       const std::size_t local = static_cast<std::size_t>(node - region_first);
@@ -291,13 +354,28 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Regio
                                           values[arrays.values_per_node_draw + 1], border)};
     places[count_places] = at;
     count_places += kEveryPlace || border ? 1 : 0;
+  };
+
+  std::int64_t place = 0;
+  for (; count - place >= 64; place += 64) {
+    std::uint64_t bits = 0;
+    for (int word = 0; word < 8; ++word) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, regions + place + 8 * word, sizeof bytes);
+      bits |= static_cast<std::uint64_t>(highBits(ownOrMixed(bytes, own_bytes))) << (8 * word);
+    }
+    for (; bits != 0; bits &= bits - 1) take(static_cast<std::uint32_t>(place + lowestBit(bits)));
+  }
+  for (; place < count; ++place) {
+    const std::uint8_t region = regions[place];
+    if (region == r || region == ParallelPlan::kMixed) take(static_cast<std::uint32_t>(place));
   }
   out.count = count_kept;
   if (!kEveryPlace && count_places > 0) out.first_border = static_cast<std::uint64_t>(window_first) + places[0];
 }
 
 // Thread r's part of the run (runParallelRecordBlocks).
-template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors, class Observe>
+template <PotentialsIn kPotentials, std::int32_t kSlots, bool kCountChanges, class Factors, class Observe>
 std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors_given, std::int64_t steps,
                         std::uint32_t first_state, const ParallelPlan& plan, ParallelBuffers& buffers,
                         bool prefetching, Observe& observe, int r) {
@@ -333,16 +411,35 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
   // steps' times.
   constexpr bool kEveryPlace = !std::is_same_v<std::decay_t<Observe>, IgnoreTimedMoves>;
 
-  if (windows > 0) findRegionSteps<kEveryPlace>(a, plan, own, own.windows[0], next_step, first_state, base, steps, window_steps, 0, r);
+  // Window w's region bytes are marked while window w - 2 runs, and its
+  // steps found while window w - 1 runs; a window's bytes take the place
+  // of those of the window three before, which every thread must have
+  // found its steps in by then.
+  const auto findSteps = [&](std::int64_t w) {
+    waitOrLeave(buffers, [&] { return allReached(buffers.marked.get(), threads, static_cast<std::uint64_t>(w + 1)); });
+    findRegionSteps<kEveryPlace>(a, plan, buffers, own, own.windows[w & 1], first_state, base, steps, window_steps, w,
+                                 r);
+    // Release: this thread is done with the window's bytes.
+    buffers.found[r].value.store(static_cast<std::uint64_t>(w + 1), std::memory_order_release);
+  };
+  const auto markWindow = [&](std::int64_t w) {
+    if (w >= 3)
+      waitOrLeave(buffers, [&] { return allReached(buffers.found.get(), threads, static_cast<std::uint64_t>(w - 2)); });
+    markSteps(plan, buffers, first_state, steps, window_steps, w, r);
+    // Release: the slice's bytes go with it.
+    buffers.marked[r].value.store(static_cast<std::uint64_t>(w + 1), std::memory_order_release);
+  };
+  for (std::int64_t w = 0; w < std::min<std::int64_t>(windows, 2); ++w) markWindow(w);
+  if (windows > 0) findSteps(0);
   for (std::int64_t w = 0; w < windows; ++w) {
     const RegionWindow& window = own.windows[w & 1];
+    if (w + 2 < windows) markWindow(w + 2);
     // The next window's steps first: the time published after this
     // window's last border step is that of the next one's first.
     std::uint64_t after_window = static_cast<std::uint64_t>(steps);
     if (w + 1 < windows) {
-      RegionWindow& next = own.windows[(w + 1) & 1];
-      findRegionSteps<kEveryPlace>(a, plan, own, next, next_step, first_state, base, steps, window_steps, w + 1, r);
-      after_window = next.first_border;
+      findSteps(w + 1);
+      after_window = own.windows[(w + 1) & 1].first_border;
     }
     // Release: the times written while finding them go with it.
     horizon[r].value.store(base + static_cast<std::uint64_t>(std::min<std::int64_t>((w + 2) * window_steps, steps)),
@@ -370,8 +467,13 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
     for (std::size_t k = 0; k < size; ++k) {
       if (prefetching) {
         if (k + kRecordsAhead < size) prefetchRecord(a, list[k + kRecordsAhead].node);
-        if (k + kRecordLabelsAhead < size)
-          prefetchAroundRecord<kPotentials, kSlots>(a, f, list[k + kRecordLabelsAhead].node);
+        if (k + kRecordLabelsAhead < size) {
+          const WindowStep& coming = list[k + kRecordLabelsAhead];
+          prefetchAroundRecord<kPotentials, kSlots>(a, f, coming.node);
+          // A border step reads its neighbours' times, written on other cores.
+          if (coming.draws & kBorderStep)
+            forEachNeighbour<kSlots>(a, coming.node, [&](std::int32_t j) { prefetch(next_step + j); });
+        }
       }
       const WindowStep& step = list[k];
       const bool border = (step.draws & kBorderStep) != 0;
@@ -379,10 +481,8 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
       const std::uint64_t time = kEveryPlace || border ? window_first + *place++ : 0;
       if (border) {
         const std::uint64_t at = base + time;
-        const std::size_t end = a.adj_offsets[step.node + 1];
-        for (std::size_t e = a.adj_offsets[step.node]; e < end; ++e) {
-          const std::int32_t j = a.neighbours[e];
-          if (static_cast<std::uint32_t>(j - region_first) < region_size) continue;
+        forEachNeighbour<kSlots>(a, step.node, [&](std::int32_t j) {
+          if (static_cast<std::uint32_t>(j - region_first) < region_size) return;
           // Acquire: the label of j's earlier steps, or of region q's
           // earlier border steps.
           const int q = codes[j] & ~ParallelPlan::kBorder;
@@ -394,14 +494,14 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
             if (coming & kNoStepFound) return coming == no_step_found && found > at;
             return coming > at;
           };
-          if (laterThanThis()) continue;
+          if (laterThanThis()) return;
           waitOrLeave(buffers,
                       [&] { return laterThanThis() || next_border[q].value.load(std::memory_order_acquire) >= time; });
-        }
+        });
       }
       const std::int32_t draws[2] = {static_cast<std::int32_t>(step.draws & 0x7FFFu),
                                      static_cast<std::int32_t>(step.draws >> 15 & 0x7FFFu)};
-      observe(r, time, recordMoveOf<kPotentials, kSlots, true>(a, f, step.node, draws, changed));
+      observe(r, time, recordMoveOf<kPotentials, kSlots, kCountChanges>(a, f, step.node, draws, changed));
       if (border) {
         // Release: this step's label goes with both.
         const std::uint64_t coming = next_on_node[next];
@@ -416,13 +516,17 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
 template <PotentialsIn kPotentials, std::int32_t kSlots, class Factors, class Observe>
 std::uint64_t runRegions(const RecordArrays& arrays, const Factors& factors, std::int64_t steps,
                          std::uint32_t first_state, const ParallelPlan& plan, ParallelBuffers& buffers,
-                         ThreadTeam& team, bool prefetching, Observe& observe) {
+                         ThreadTeam& team, bool prefetching, bool count_changes, Observe& observe) {
   const int threads = plan.regions();
   std::vector<std::uint64_t> changed(static_cast<std::size_t>(threads), 0);
   team.run(threads, [&](int r) {
     try {
-      changed[static_cast<std::size_t>(r)] = runRegion<kPotentials, kSlots>(
-          arrays, factors, steps, first_state, plan, buffers, prefetching, observe, r);
+      // The count costs the step some 10 per cent: only where asked for.
+      changed[static_cast<std::size_t>(r)] =
+          count_changes ? runRegion<kPotentials, kSlots, true>(arrays, factors, steps, first_state, plan, buffers,
+                                                               prefetching, observe, r)
+                        : runRegion<kPotentials, kSlots, false>(arrays, factors, steps, first_state, plan, buffers,
+                                                                prefetching, observe, r);
     } catch (const ParallelAbandoned&) {
       // Another thread failed; its failure is the one the caller gets.
     } catch (...) {
@@ -441,28 +545,32 @@ std::uint64_t runRegions(const RecordArrays& arrays, const Factors& factors, std
 // before the first step's first value) on plan.regions() threads of
 // `team`, with the moves of runRecordBlocks on a source at that state.
 // Every move goes to observe(thread, time, move), on the thread that made
-// it. Returns how many steps changed a label. The caller moves its source
-// past the steps' values.
+// it. Returns how many steps changed a label with `count_changes`, else 0.
+// The caller moves its source past the steps' values.
 template <PotentialsIn kPotentials, class Factors, class Observe = IgnoreTimedMoves>
 std::uint64_t runParallelRecordBlocks(const RecordArrays& arrays, const Factors& factors, std::int64_t steps,
                                       std::uint32_t first_state, const ParallelPlan& plan,
                                       ParallelBuffers& buffers, ThreadTeam& team, bool prefetching,
-                                      Observe&& observe = {}) {
+                                      bool count_changes, Observe&& observe = {}) {
   const int threads = plan.regions();
-  buffers.prepare(threads, plan.firstNode(threads));
+  buffers.prepare(threads, plan.firstNode(threads), valuesPerStep(arrays.values_per_node_draw));
   buffers.run_base = buffers.next_base;
   buffers.next_base += static_cast<std::uint64_t>(steps);
-  for (int t = 0; t < threads; ++t) buffers.next_border[t].value.store(0, std::memory_order_relaxed);
+  for (int t = 0; t < threads; ++t) {
+    buffers.next_border[t].value.store(0, std::memory_order_relaxed);
+    buffers.marked[t].value.store(0, std::memory_order_relaxed);
+    buffers.found[t].value.store(0, std::memory_order_relaxed);
+  }
   // A horizon left from an earlier burn-in lies before this one's steps.
   buffers.failed.store(false, std::memory_order_relaxed);
   using parallel_detail::runRegions;
   switch (arrays.slots) {
-    case 4: return runRegions<kPotentials, 4>(arrays, factors, steps, first_state, plan, buffers, team, prefetching, observe);
-    case 6: return runRegions<kPotentials, 6>(arrays, factors, steps, first_state, plan, buffers, team, prefetching, observe);
-    case 8: return runRegions<kPotentials, 8>(arrays, factors, steps, first_state, plan, buffers, team, prefetching, observe);
+    case 4: return runRegions<kPotentials, 4>(arrays, factors, steps, first_state, plan, buffers, team, prefetching, count_changes, observe);
+    case 6: return runRegions<kPotentials, 6>(arrays, factors, steps, first_state, plan, buffers, team, prefetching, count_changes, observe);
+    case 8: return runRegions<kPotentials, 8>(arrays, factors, steps, first_state, plan, buffers, team, prefetching, count_changes, observe);
     default:
       return runRegions<kPotentials, kAnySlots>(arrays, factors, steps, first_state, plan, buffers, team, prefetching,
-                                                observe);
+                                                count_changes, observe);
   }
 }
 
