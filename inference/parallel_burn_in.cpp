@@ -37,6 +37,19 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* d
     for (int q = 0; q < regions_; ++q)
       if (adjacent[static_cast<std::size_t>(r) * regions_ + q]) neighbours_[static_cast<std::size_t>(r)].push_back(q);
   border_share_ = num_nodes > 0 ? static_cast<double>(border) / static_cast<double>(num_nodes) : 0.0;
+  // Each region's inner span: from its first node after the border nodes
+  // at its start to its last before those at its end, where no border
+  // node lies between; else none.
+  inner_.resize(static_cast<std::size_t>(regions_));
+  for (int r = 0; r < regions_; ++r) {
+    std::int32_t first = firstNode(r);
+    std::int32_t end = firstNode(r + 1);
+    while (first < end && atBorder(first)) ++first;
+    while (end > first && atBorder(end - 1)) --end;
+    bool clean = true;
+    for (std::int32_t i = first; i < end && clean; ++i) clean = !atBorder(i);
+    if (clean) inner_[static_cast<std::size_t>(r)] = {first, end};
+  }
   if (draw != nullptr && num_nodes > 0) markValueRegions(*draw);
 }
 

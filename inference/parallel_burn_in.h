@@ -87,6 +87,15 @@ class ParallelPlan {
   std::int32_t firstNode(int r) const { return static_cast<std::int32_t>(num_nodes_ * r / regions_); }
   // A bit per node, set at a border node.
   const std::uint64_t* borderBits() const { return border_bits_.data(); }
+  bool atBorder(std::int32_t node) const {
+    return (border_bits_[static_cast<std::uint32_t>(node) >> 6] >> (node & 63) & 1u) != 0;
+  }
+  // Region r's nodes from innerFirst(r) to innerEnd(r) - 1 have no
+  // neighbour in another region where innerClean(r): on grids and volumes
+  // numbered row by row, a region's border nodes lie at its two ends, and
+  // most steps are told apart from them without reading the bits.
+  std::int32_t innerFirst(int r) const { return inner_[static_cast<std::size_t>(r)].first; }
+  std::int32_t innerEnd(int r) const { return inner_[static_cast<std::size_t>(r)].end; }
   // For each generator value, the region of every node that a step whose
   // first value it is may pick, or kMixed; null without the node draw.
   const std::uint8_t* valueRegions() const { return value_regions_.empty() ? nullptr : value_regions_.data(); }
@@ -98,6 +107,11 @@ class ParallelPlan {
   std::int64_t num_nodes_;
   std::vector<std::uint8_t> codes_;
   std::vector<std::uint64_t> border_bits_;
+  struct InnerSpan {
+    std::int32_t first = 0;
+    std::int32_t end = 0;  // first == end: none
+  };
+  std::vector<InnerSpan> inner_;
   std::vector<std::vector<int>> neighbours_;
   std::vector<std::uint8_t> value_regions_;
   double border_share_ = 0.0;
@@ -303,6 +317,8 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
   const std::int32_t region_first = plan.firstNode(r);
   const std::uint32_t region_size = static_cast<std::uint32_t>(plan.firstNode(r + 1) - region_first);
   const std::uint64_t* border_bits = plan.borderBits();
+  const std::int32_t inner_first = plan.innerFirst(r);
+  const std::uint32_t inner_size = static_cast<std::uint32_t>(plan.innerEnd(r) - inner_first);
   // At most every step of the window is the region's.
   const std::size_t room = static_cast<std::size_t>(count);
   if (out.steps.size() < room) out.steps.resize(room);
@@ -333,7 +349,8 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
     const std::int32_t node = arrays.node_draw(values);
     // Only a first value near a region's end leads elsewhere.
     if (static_cast<std::uint32_t>(node - region_first) >= region_size) return;
-    const bool border = (border_bits[static_cast<std::uint32_t>(node) >> 6] >> (node & 63) & 1u) != 0;
+    const bool border = static_cast<std::uint32_t>(node - inner_first) >= inner_size &&
+                        (border_bits[static_cast<std::uint32_t>(node) >> 6] >> (node & 63) & 1u) != 0;
     if (border) {
       if (kEveryPlace && out.first_border == window_end) out.first_border = static_cast<std::uint64_t>(window_first) + at;
       const std::size_t local = static_cast<std::size_t>(node - region_first);
@@ -399,11 +416,17 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
   {
     // Until their steps are found, the region's border nodes have none
     // before its horizon.
-    const std::uint64_t* border_bits = plan.borderBits();
     const std::int32_t region_end = plan.firstNode(r + 1);
-    for (std::int32_t i = region_first; i < region_end; ++i)
-      if (border_bits[static_cast<std::uint32_t>(i) >> 6] >> (i & 63) & 1u)
-        next_step[i].store(no_step_found, std::memory_order_relaxed);
+    const auto mark = [&](std::int32_t from, std::int32_t to) {
+      for (std::int32_t i = from; i < to; ++i)
+        if (plan.atBorder(i)) next_step[i].store(no_step_found, std::memory_order_relaxed);
+    };
+    if (plan.innerFirst(r) < plan.innerEnd(r)) {
+      mark(region_first, plan.innerFirst(r));
+      mark(plan.innerEnd(r), region_end);
+    } else {
+      mark(region_first, region_end);
+    }
   }
   std::vector<std::uint64_t>& border_times = own.border_times;
   std::uint64_t changed = 0;

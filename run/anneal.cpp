@@ -85,9 +85,11 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   sampler->max_threads = team != nullptr ? threads : 1;
   sampler->team = team.get();
   sampler->count_changes = options.count_changes;
-  // With threads, as many steps between two questions to the host as one
-  // thread takes in the same time.
-  const std::int32_t piece = kStepsBetweenInterruptChecks * sampler->max_threads;
+  const std::int64_t piece =
+      sampler->max_threads > 1
+          ? std::min<std::int64_t>(std::int64_t{kThreadStepsBetweenInterruptChecks} * sampler->max_threads,
+                                   std::numeric_limits<std::int32_t>::max())
+          : kStepsBetweenInterruptChecks;
 
   double curr_energy = 0.0;
   for (std::int32_t stage = 0; stage < schedule_length; ++stage) {
@@ -96,7 +98,7 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
     // The stage's steps in pieces, with a question to the host between
     // them; the last piece's question is the stage end's.
     for (std::int32_t left = burning_time[stage]; left > 0;) {
-      sampler->burning_time = std::min(left, piece);
+      sampler->burning_time = static_cast<std::int32_t>(std::min<std::int64_t>(left, piece));
       sampler->burnIn();
       left -= sampler->burning_time;
       if (left > 0 && services.interruptRequested()) throw RunInterrupted{};

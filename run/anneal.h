@@ -58,6 +58,11 @@ struct AnnealResult {
 // 25 ns a step), up to about 10 ms on one of 10^7 nodes (up to some 150 ns
 // a step).
 constexpr std::int32_t kStepsBetweenInterruptChecks = 1 << 16;
+// With threads, as many steps a thread: a burn-in on threads starts and
+// ends with a few windows' steps that not every thread takes at once, and
+// in pieces of this length that costs under 1 per cent; some 10 ms a
+// question on a model of 10^6 nodes, at most about 80 ms on one of 10^7.
+constexpr std::int32_t kThreadStepsBetweenInterruptChecks = 1 << 19;
 
 // The most threads a run starts, whatever it is asked for.
 constexpr int kMostThreads = 64;

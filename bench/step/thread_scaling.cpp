@@ -245,7 +245,7 @@ std::vector<double> wholeCallTemperatures() {
 }
 
 // A row of the whole call before its times: the counts its burn-ins take
-// (a stage's steps come in pieces of kStepsBetweenInterruptChecks *
+// (a stage's steps come in pieces of kThreadStepsBetweenInterruptChecks *
 // threads, the last one shorter) and the border share.
 Row wholeCallRow(const Case& c, int threads) {
   std::unique_ptr<BenchModel> built = c.build();
@@ -255,7 +255,7 @@ Row wholeCallRow(const Case& c, int threads) {
   potts::Metropolis sampler(&built->model, potts::randomLabels(n, c.labels), source);
   sampler.max_threads = threads;
   sampler.team = &team;
-  const std::int64_t piece = static_cast<std::int64_t>(potts::kStepsBetweenInterruptChecks) * threads;
+  const std::int64_t piece = static_cast<std::int64_t>(potts::kThreadStepsBetweenInterruptChecks) * threads;
   const std::int64_t stage = 240 * n / kStages;
   const int full = sampler.threadsFor(std::min(piece, stage));
   const int last = stage % piece != 0 ? sampler.threadsFor(stage % piece) : full;
@@ -277,6 +277,8 @@ void timeWholeCall(const Case& c, Row& row, int repeat) {
   potts::AnnealOptions options;
   options.display = false;
   options.threads = row.asked;
+  // As a call for the labels and the minimum energy: no stage record.
+  options.count_changes = false;
   const ProcessorTime before = ProcessorTime::now();
   const auto t0 = std::chrono::steady_clock::now();
   const potts::AnnealResult result =

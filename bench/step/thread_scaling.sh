@@ -42,7 +42,7 @@ echo
 echo "Threads asked: the sampler's max_threads for a burn-in, 'Threads' for the whole call;"
 echo "threads used: what the module's own rule took for that burn-in (label cells, at least"
 echo "8192 nodes and 32768 steps a thread, at most a fifth of the nodes at a region's border);"
-echo "for the whole call, that of a stage's pieces of 65536 steps a thread, in brackets that of"
+echo "for the whole call, that of a stage's pieces of 2^19 steps a thread, in brackets that of"
 echo "a stage's last, shorter piece where it differs. Border share: the nodes with a neighbour"
 echo "in another region, for the count used. ns/step: a burn-in of max(2^23, 4 x nodes) steps"
 echo "at temperature 0.8 after a sweep of warm-up, the best of five from the same state, the counts"
