@@ -124,6 +124,9 @@ class Metropolis : public MonteCarlo {
   ThreadTeam* team = nullptr;
   // The most threads a burn-in may take; the team has at least as many.
   int max_threads = 1;
+  // The burn-ins' threads' time in waits for one another, summed over the
+  // threads (benchmarks report it).
+  double threadsWaitedSeconds() const { return parallel_buffers_.waited_seconds; }
   // How many threads a burn-in of `steps` steps would run on now (of
   // max_threads): 1 off label cells, on a small model, for a short burn-in,
   // or where the regions' borders hold too many of the nodes.

@@ -85,13 +85,19 @@ void ParallelBuffers::prepare(int count, std::int32_t nodes, std::size_t per_ste
     found = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
     const std::size_t window_steps = static_cast<std::size_t>(kWindowStepsPerThread) * static_cast<std::size_t>(count);
     for (auto& window : step_regions) window.assign(window_steps, 0);
-    // The jump to the first value of each place, from the state before
-    // the window: place * per_step + 1 values on.
-    first_value_jumps.resize(window_steps);
+    // The jumps from the state before the window to that before each
+    // block of 64 places, and from there to each place's first value.
     const LcgStride one_step = lcgJump(per_step);
-    LcgStride jump = lcgJump(1);
-    for (std::size_t place = 0; place < window_steps; ++place) {
-      first_value_jumps[place] = jump;
+    const LcgStride block_step = lcgJump(per_step * kPlacesPerBlock);
+    block_jumps.resize(window_steps / kPlacesPerBlock + 1);
+    LcgStride jump = lcgJump(0);
+    for (auto& block : block_jumps) {
+      block = jump;
+      jump = {jump.multiplier * block_step.multiplier, jump.increment * block_step.multiplier + block_step.increment};
+    }
+    jump = lcgJump(1);
+    for (auto& offset : offset_jumps) {
+      offset = jump;
       jump = {jump.multiplier * one_step.multiplier, jump.increment * one_step.multiplier + one_step.increment};
     }
   }

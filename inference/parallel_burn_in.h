@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -164,6 +165,7 @@ struct RegionBuffers {
   std::vector<std::uint64_t> last_time;
   std::vector<std::uint32_t> last_slot;
   std::vector<std::uint64_t> border_times;
+  std::chrono::steady_clock::duration waited{};  // in this burn-in's waits
 };
 
 // What a parallel burn-in keeps between runs: each thread's arrays, and
@@ -175,9 +177,13 @@ struct ParallelBuffers {
   std::int32_t num_nodes = 0;
   std::size_t values_per_step = 0;
   // Three windows' regions of their steps' first values, a byte a step,
-  // each thread marking a slice; the jumps to each place's first value.
+  // each thread marking a slice; the jumps from a window's state to each
+  // block of places, and from a block's to each of its places' first
+  // value (a table for every place would go through the caches).
+  static constexpr std::size_t kPlacesPerBlock = 64;
   std::vector<std::uint8_t> step_regions[3];
-  std::vector<LcgStride> first_value_jumps;
+  std::vector<LcgStride> block_jumps;
+  LcgStride offset_jumps[kPlacesPerBlock];
   std::unique_ptr<PaddedCounter[]> marked;  // windows each thread has marked its slice of
   std::unique_ptr<PaddedCounter[]> found;   // windows each thread has found its steps in
   std::vector<OwnLines<RegionBuffers>> regions;
@@ -193,6 +199,8 @@ struct ParallelBuffers {
   std::uint64_t next_base = 1;
   // Set when a thread fails (out of memory): the others stop waiting for it.
   std::atomic<bool> failed{false};
+  // The threads' time in waits, summed over the threads and the burn-ins.
+  double waited_seconds = 0.0;
 };
 
 constexpr std::uint64_t kNoStepFound = std::uint64_t{1} << 63;
@@ -208,13 +216,17 @@ struct IgnoreTimedMoves {
 
 namespace parallel_detail {
 
-// Waits until ready() says yes, or leaves when another thread has failed.
+// Waits until ready() says yes, or leaves when another thread has failed;
+// the time it waited goes into `waited` (benchmarks report it).
 template <class Ready>
-void waitOrLeave(const ParallelBuffers& buffers, Ready&& ready) {
+void waitOrLeave(const ParallelBuffers& buffers, std::chrono::steady_clock::duration& waited, Ready&& ready) {
+  if (!buffers.failed.load(std::memory_order_relaxed) && ready()) return;
+  const auto start = std::chrono::steady_clock::now();
   waitUntil([&] {
     if (buffers.failed.load(std::memory_order_relaxed)) throw ParallelAbandoned{};
     return ready();
   });
+  waited += std::chrono::steady_clock::now() - start;
 }
 
 // visit(j) for each neighbour j of `node`, from its record's slots (some
@@ -306,7 +318,9 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
   const std::int64_t count = std::min(window_steps, steps - window_first);
   const std::size_t per_step = valuesPerStep(arrays.values_per_node_draw);
   const std::uint32_t window_state = jumpLcgState(first_state, static_cast<std::uint64_t>(window_first) * per_step);
-  const LcgStride* jumps = buffers.first_value_jumps.data();
+  const LcgStride* block_jumps = buffers.block_jumps.data();
+  const LcgStride* offset_jumps = buffers.offset_jumps;
+  std::uint32_t block_state = window_state;
   const std::uint8_t* regions = buffers.step_regions[window % 3].data();
   std::atomic<std::uint64_t>* next_step = buffers.next_step.get();
 
@@ -340,13 +354,25 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
   const std::uint64_t own_bytes = 0x0101010101010101u * static_cast<std::uint64_t>(r);
   std::int32_t values[4];  // valuesPerStep: at most two for the node, the value, the acceptance
 
-  const auto take = [&](std::uint32_t at) {
-    const LcgStride jump = jumps[at];
-    const std::uint32_t state = window_state * jump.multiplier + jump.increment;
+  // kTwoValues: the node from two values (a model of more than 32767
+  // nodes), in a few instructions without the draw's tables.
+  const auto take = [&](std::uint32_t at, auto two_values) {
+    constexpr bool kTwoValues = decltype(two_values)::value;
+    const LcgStride jump = offset_jumps[at % ParallelBuffers::kPlacesPerBlock];
+    const std::uint32_t state = block_state * jump.multiplier + jump.increment;
+    const auto valueAt = [&](std::size_t v) {
+      return static_cast<std::int32_t>((state * later[v - 1].multiplier + later[v - 1].increment) >> 16 & 0x7FFFu);
+    };
     values[0] = static_cast<std::int32_t>(state >> 16 & 0x7FFFu);
-    for (std::size_t v = 1; v < per_step; ++v)
-      values[v] = static_cast<std::int32_t>((state * later[v - 1].multiplier + later[v - 1].increment) >> 16 & 0x7FFFu);
-    const std::int32_t node = arrays.node_draw(values);
+    std::int32_t node;
+    if constexpr (kTwoValues) {
+      values[2] = valueAt(2);
+      values[3] = valueAt(3);
+      node = NodeDraw::fromTwoValues(values[0], valueAt(1), arrays.node_draw.num_nodes);
+    } else {
+      for (std::size_t v = 1; v < per_step; ++v) values[v] = valueAt(v);
+      node = arrays.node_draw(values);
+    }
     // Only a first value near a region's end leads elsewhere.
     if (static_cast<std::uint32_t>(node - region_first) >= region_size) return;
     const bool border = static_cast<std::uint32_t>(node - inner_first) >= inner_size &&
@@ -367,26 +393,37 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
       own.last_slot[local] = parity | border_count;
       out.next_on_node[border_count++] = 0;
     }
-    kept[count_kept++] = {node, packDraws(values[arrays.values_per_node_draw],
-                                          values[arrays.values_per_node_draw + 1], border)};
+    constexpr std::size_t kValueAt = kTwoValues ? 2 : 1;
+    kept[count_kept++] = {node, packDraws(values[kValueAt], values[kValueAt + 1], border)};
     places[count_places] = at;
     count_places += kEveryPlace || border ? 1 : 0;
   };
 
-  std::int64_t place = 0;
-  for (; count - place >= 64; place += 64) {
-    std::uint64_t bits = 0;
-    for (int word = 0; word < 8; ++word) {
-      std::uint64_t bytes;
-      std::memcpy(&bytes, regions + place + 8 * word, sizeof bytes);
-      bits |= static_cast<std::uint64_t>(highBits(ownOrMixed(bytes, own_bytes))) << (8 * word);
+  static_assert(ParallelBuffers::kPlacesPerBlock == 64, "a block's places are the bits of one word");
+  const auto takeAll = [&](auto two_values) {
+    std::int64_t place = 0;
+    for (; count - place >= 64; place += 64) {
+      const LcgStride block = block_jumps[place / 64];
+      block_state = window_state * block.multiplier + block.increment;
+      std::uint64_t bits = 0;
+      for (int word = 0; word < 8; ++word) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, regions + place + 8 * word, sizeof bytes);
+        bits |= static_cast<std::uint64_t>(highBits(ownOrMixed(bytes, own_bytes))) << (8 * word);
+      }
+      for (; bits != 0; bits &= bits - 1) take(static_cast<std::uint32_t>(place + lowestBit(bits)), two_values);
     }
-    for (; bits != 0; bits &= bits - 1) take(static_cast<std::uint32_t>(place + lowestBit(bits)));
-  }
-  for (; place < count; ++place) {
-    const std::uint8_t region = regions[place];
-    if (region == r || region == ParallelPlan::kMixed) take(static_cast<std::uint32_t>(place));
-  }
+    const LcgStride block = block_jumps[place / 64];
+    block_state = window_state * block.multiplier + block.increment;
+    for (; place < count; ++place) {
+      const std::uint8_t region = regions[place];
+      if (region == r || region == ParallelPlan::kMixed) take(static_cast<std::uint32_t>(place), two_values);
+    }
+  };
+  if (arrays.values_per_node_draw == 2)
+    takeAll(std::true_type{});
+  else
+    takeAll(std::false_type{});
   out.count = count_kept;
   if (!kEveryPlace && count_places > 0) out.first_border = static_cast<std::uint64_t>(window_first) + places[0];
 }
@@ -439,7 +476,8 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
   // of those of the window three before, which every thread must have
   // found its steps in by then.
   const auto findSteps = [&](std::int64_t w) {
-    waitOrLeave(buffers, [&] { return allReached(buffers.marked.get(), threads, static_cast<std::uint64_t>(w + 1)); });
+    waitOrLeave(buffers, own.waited,
+                [&] { return allReached(buffers.marked.get(), threads, static_cast<std::uint64_t>(w + 1)); });
     findRegionSteps<kEveryPlace>(a, plan, buffers, own, own.windows[w & 1], first_state, base, steps, window_steps, w,
                                  r);
     // Release: this thread is done with the window's bytes.
@@ -447,7 +485,8 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
   };
   const auto markWindow = [&](std::int64_t w) {
     if (w >= 3)
-      waitOrLeave(buffers, [&] { return allReached(buffers.found.get(), threads, static_cast<std::uint64_t>(w - 2)); });
+      waitOrLeave(buffers, own.waited,
+                  [&] { return allReached(buffers.found.get(), threads, static_cast<std::uint64_t>(w - 2)); });
     markSteps(plan, buffers, first_state, steps, window_steps, w, r);
     // Release: the slice's bytes go with it.
     buffers.marked[r].value.store(static_cast<std::uint64_t>(w + 1), std::memory_order_release);
@@ -518,7 +557,7 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
             return coming > at;
           };
           if (laterThanThis()) return;
-          waitOrLeave(buffers,
+          waitOrLeave(buffers, own.waited,
                       [&] { return laterThanThis() || next_border[q].value.load(std::memory_order_acquire) >= time; });
         });
       }
@@ -559,6 +598,10 @@ std::uint64_t runRegions(const RecordArrays& arrays, const Factors& factors, std
   });
   std::uint64_t total = 0;
   for (const std::uint64_t c : changed) total += c;
+  for (auto& region : buffers.regions) {
+    buffers.waited_seconds += std::chrono::duration<double>(region.item.waited).count();
+    region.item.waited = {};
+  }
   return total;
 }
 

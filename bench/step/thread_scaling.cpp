@@ -165,18 +165,22 @@ struct Row {
   double border_share;
   double ns_per_step;
   std::uint64_t hash;
+  // Of the fastest repeat: the threads' time in waits over theirs in all
+  // (negative where not known: the whole call).
+  double waiting = -1.0;
   // Of the fastest repeat: processor seconds (user, system) per wall second.
   double user_share = 0.0, system_share = 0.0;
 };
 
 // Keeps the repeat's time if it is the fastest so far.
-void keepFastest(Row& row, double wall, double steps, const ProcessorTime& before) {
+bool keepFastest(Row& row, double wall, double steps, const ProcessorTime& before) {
   const double ns = wall * 1e9 / steps;
-  if (ns >= row.ns_per_step) return;
+  if (ns >= row.ns_per_step) return false;
   const ProcessorTime after = ProcessorTime::now();
   row.ns_per_step = ns;
   row.user_share = (after.user - before.user) / wall;
   row.system_share = (after.system - before.system) / wall;
+  return true;
 }
 
 // A burn-in case's sampler, which every count runs: the counts share its
@@ -205,10 +209,13 @@ class BurnInCase {
     // count, before the clock starts.
     const int used = sampler_.threadsFor(steps_);
     sampler_.burning_time = static_cast<std::int32_t>(steps_);
+    const double waited_before = sampler_.threadsWaitedSeconds();
     const ProcessorTime before = ProcessorTime::now();
     const auto t0 = std::chrono::steady_clock::now();
     sampler_.burnIn();
-    keepFastest(row, seconds(t0), static_cast<double>(steps_), before);
+    const double wall = seconds(t0);
+    if (keepFastest(row, wall, static_cast<double>(steps_), before))
+      row.waiting = (sampler_.threadsWaitedSeconds() - waited_before) / (used * wall);
     potts::Labelling end;
     sampler_.getState(end);
     const std::uint64_t hash = labellingHash(end, source_.state);
@@ -353,8 +360,9 @@ int main(int argc, char** argv) {
   if (!asked.empty()) counts = asked;
   const std::string load_before = loadAverage();
 
-  std::printf("| case | nodes | threads asked | threads used | border share | ns/step | speed-up vs 1 thread |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+  std::printf(
+      "| case | nodes | threads asked | threads used | border share | waiting | ns/step | speed-up vs 1 thread |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
   bool mismatch = false;
   for (const Case& c : cases()) {
     if (!chosen.empty() && c.name != chosen) continue;
@@ -384,8 +392,10 @@ int main(int argc, char** argv) {
     }
     for (const Row& row : rows) progress(row);
     for (const Row& row : rows) {
-      std::printf("| %s | %d | %d | %s | %.3f | %.2f | %.2f |\n", c.name.c_str(), nodes, row.asked, row.used.c_str(),
-                  row.border_share, row.ns_per_step, rows[0].ns_per_step / row.ns_per_step);
+      char waiting[16] = "-";
+      if (row.waiting >= 0.0) std::snprintf(waiting, sizeof waiting, "%.3f", row.waiting);
+      std::printf("| %s | %d | %d | %s | %.3f | %s | %.2f | %.2f |\n", c.name.c_str(), nodes, row.asked,
+                  row.used.c_str(), row.border_share, waiting, row.ns_per_step, rows[0].ns_per_step / row.ns_per_step);
       if (row.hash != rows[0].hash) {
         std::printf("\nMISMATCH: %s on %d threads ended on %016llx, on 1 thread on %016llx\n\n", c.name.c_str(),
                     row.asked, static_cast<unsigned long long>(row.hash),
