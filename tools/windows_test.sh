@@ -65,12 +65,15 @@ ctest --test-dir "$out/linux" --output-on-failure -j "$jobs" || status=$?
 
 if [ "${1:-}" = --timing ]; then
   echo
-  echo "ns per step through the module, 2 labels, 4-neighbour grid (best of 3 calls):"
-  echo "   nodes   Linux  Windows under Wine  Windows/Linux"
-  linux=$("$out/linux/pottsAnneal_timing" -)
-  windows=$(cd "$out/mingw" && "$wine" pottsAnneal_timing.exe pottsAnneal.mexw64 | tr -d '\r')
-  join <(sort <<<"$linux") <(sort <<<"$windows") | sort -n |
-    awk '{ printf "%8d %7.1f %19.1f %14.2f\n", $1, $2, $3, $3 / $2 }'
+  # The 10^6-node grid also on T = min(8, cores) threads ('Threads', T).
+  threads=$(( jobs < 8 ? jobs : 8 ))
+  echo "ns per step through the module, 2 labels, 4-neighbour grid (best of 3 calls),"
+  echo "nodes x threads; the threads' speed-up is the 1-thread row's over theirs:"
+  echo "nodes x threads   Linux  Windows under Wine  Windows/Linux"
+  linux=$("$out/linux/pottsAnneal_timing" - "$threads")
+  windows=$(cd "$out/mingw" && "$wine" pottsAnneal_timing.exe pottsAnneal.mexw64 "$threads" | tr -d '\r')
+  join <(sort <<<"$linux") <(sort <<<"$windows") | sort -t x -k1,1n -k2,2n |
+    awk '{ printf "%15s %7.1f %19.1f %14.2f\n", $1, $2, $3, $3 / $2 }'
 fi
 
 # Let the prefix's server finish writing and leave nothing running.
