@@ -333,11 +333,17 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
   const std::uint64_t* border_bits = plan.borderBits();
   const std::int32_t inner_first = plan.innerFirst(r);
   const std::uint32_t inner_size = static_cast<std::uint32_t>(plan.innerEnd(r) - inner_first);
-  // At most every step of the window is the region's.
-  const std::size_t room = static_cast<std::size_t>(count);
-  if (out.steps.size() < room) out.steps.resize(room);
-  if (out.places.size() < room) out.places.resize(room);
-  if (out.next_on_node.size() < room) out.next_on_node.resize(room);
+  // Room for a little more than the region's share of the window, made
+  // larger where a block might not fit: a block's steps are written
+  // before they are counted.
+  const auto makeRoom = [&](std::size_t least) {
+    const std::size_t room = std::max(least, out.steps.size() + out.steps.size() / 2);
+    out.steps.resize(room);
+    out.places.resize(room);
+    out.next_on_node.resize(room);
+  };
+  const std::size_t share = static_cast<std::size_t>(count / plan.regions());
+  if (out.steps.size() < share + share / 4 + 64) makeRoom(share + share / 4 + 64);
   // A border step found earlier on the same node learns this one's time
   // while it is still to come: where it lies in this window or the one
   // before (a step without it tells its node's readers that nothing of its
@@ -400,6 +406,12 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
   };
 
   static_assert(ParallelBuffers::kPlacesPerBlock == 64, "a block's places are the bits of one word");
+  const auto roomForBlock = [&] {
+    if (out.steps.size() >= count_kept + 64) return;
+    makeRoom(count_kept + 64);
+    kept = out.steps.data();
+    places = out.places.data();
+  };
   const auto takeAll = [&](auto two_values) {
     std::int64_t place = 0;
     for (; count - place >= 64; place += 64) {
@@ -411,10 +423,12 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
         std::memcpy(&bytes, regions + place + 8 * word, sizeof bytes);
         bits |= static_cast<std::uint64_t>(highBits(ownOrMixed(bytes, own_bytes))) << (8 * word);
       }
+      roomForBlock();
       for (; bits != 0; bits &= bits - 1) take(static_cast<std::uint32_t>(place + lowestBit(bits)), two_values);
     }
     const LcgStride block = block_jumps[place / 64];
     block_state = window_state * block.multiplier + block.increment;
+    roomForBlock();
     for (; place < count; ++place) {
       const std::uint8_t region = regions[place];
       if (region == r || region == ParallelPlan::kMixed) take(static_cast<std::uint32_t>(place), two_values);
