@@ -8,34 +8,21 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* d
     : regions_(std::max(1, std::min(regions, kMostRegions))),
       num_nodes_(std::max(model.num_nodes, 0)),
       codes_(static_cast<std::size_t>(num_nodes_)),
-      border_bits_((static_cast<std::size_t>(num_nodes_) + 63) / 64, 0),
-      neighbours_(static_cast<std::size_t>(regions_)) {
+      border_bits_((static_cast<std::size_t>(num_nodes_) + 63) / 64, 0) {
   const std::int64_t num_nodes = num_nodes_;
   for (int r = 0; r < regions_; ++r)
     std::fill(codes_.begin() + firstNode(r), codes_.begin() + firstNode(r + 1), static_cast<std::uint8_t>(r));
-  // Region pairs that share an edge, as a matrix, then as lists.
-  std::vector<char> adjacent(static_cast<std::size_t>(regions_) * regions_, 0);
   std::size_t border = 0;
   const AdjacencyList& adj = *model.adj;
   for (std::int32_t i = 0; i < model.num_nodes; ++i) {
     const int own = codes_[static_cast<std::size_t>(i)];
     bool at_border = false;
-    for (const std::int32_t j : adj[i]) {
-      const int other = codes_[static_cast<std::size_t>(j)] & ~kBorder;
-      if (other == own) continue;
-      at_border = true;
-      adjacent[static_cast<std::size_t>(own) * regions_ + other] = 1;
-      adjacent[static_cast<std::size_t>(other) * regions_ + own] = 1;
-    }
+    for (const std::int32_t j : adj[i]) at_border = at_border || codes_[static_cast<std::size_t>(j)] != own;
     if (at_border) {
-      codes_[static_cast<std::size_t>(i)] |= kBorder;
       border_bits_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
       ++border;
     }
   }
-  for (int r = 0; r < regions_; ++r)
-    for (int q = 0; q < regions_; ++q)
-      if (adjacent[static_cast<std::size_t>(r) * regions_ + q]) neighbours_[static_cast<std::size_t>(r)].push_back(q);
   border_share_ = num_nodes > 0 ? static_cast<double>(border) / static_cast<double>(num_nodes) : 0.0;
   // Each region's inner span: from its first node after the border nodes
   // at its start to its last before those at its end, where no border
@@ -56,7 +43,7 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* d
 void ParallelPlan::markValueRegions(const NodeDraw& draw) {
   value_regions_.assign(static_cast<std::size_t>(kGeneratorValueCount), 0);
   const NodeDraw::Lookup lookup = draw.lookup();
-  const auto regionOf = [&](std::int32_t node) { return codes_[static_cast<std::size_t>(node)] & ~kBorder; };
+  const auto regionOf = [&](std::int32_t node) { return codes_[static_cast<std::size_t>(node)]; };
   for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
     // The nodes a first value can lead to: itself alone, or, where a
     // second value follows, those of the second's least and greatest,

@@ -28,14 +28,15 @@
 // its horizon past it. Times count on from burn-in to burn-in, so that a
 // time left from an earlier one only ever says too little.
 //
-// Each thread finds its own steps: it runs through the first value of
-// every step of a window (a few thousand steps a thread), keeps those that
-// may pick a node of its region, and works out their nodes and values. It
-// does so one window ahead of its steps, so that the time it publishes
-// after its window's last border step is already that of its first in the
-// next. Nothing but the published times and the labels at the borders
-// passes between the threads: handing the steps from thread to thread
-// instead cost as much as the step itself.
+// Each thread finds its own steps. The threads mark, a slice of a window
+// (a few thousand steps a thread) each, the region of every step's first
+// value, a byte a step; each thread then picks out the steps whose byte
+// names its region and works out their nodes and values. Marking runs two
+// windows ahead of the steps and finding one, so that the time a thread
+// publishes after its window's last border step is already that of its
+// first in the next. Besides the marks, only the published times and the
+// labels at the borders pass between the threads: handing the steps
+// themselves from thread to thread cost as much as the step.
 //
 //   ParallelPlan plan(model, 8, node_draw);   // the regions, once per model and count
 //   runParallelRecordBlocks<kPotentials>(arrays, factors, steps, state, plan, buffers, team,
@@ -72,27 +73,24 @@ class ParallelPlan {
  public:
   ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* draw = nullptr);
 
-  static constexpr std::uint8_t kBorder = 0x80;
   static constexpr int kMostRegions = 64;
   // A first value whose steps may pick nodes of two regions.
   static constexpr std::uint8_t kMixed = 0xFF;
 
   int regions() const { return regions_; }
-  // Region in the low bits, kBorder for a border node.
+  // Each node's region.
   const std::uint8_t* codes() const { return codes_.data(); }
-  // The regions that have a node next to one of region r's.
-  const std::vector<int>& neighbours(int r) const { return neighbours_[static_cast<std::size_t>(r)]; }
   // The share of nodes at a border: about the share of steps that may wait.
   double borderShare() const { return border_share_; }
   // Region r's nodes are firstNode(r) .. firstNode(r + 1) - 1.
   std::int32_t firstNode(int r) const { return static_cast<std::int32_t>(num_nodes_ * r / regions_); }
-  // A bit per node, set at a border node.
-  const std::uint64_t* borderBits() const { return border_bits_.data(); }
+  // Whether a node has a neighbour in another region (a bit a node).
   bool atBorder(std::int32_t node) const {
     return (border_bits_[static_cast<std::uint32_t>(node) >> 6] >> (node & 63) & 1u) != 0;
   }
   // Region r's nodes from innerFirst(r) to innerEnd(r) - 1 have no
-  // neighbour in another region where innerClean(r): on grids and volumes
+  // neighbour in another region (an empty span where that would not hold
+  // of the nodes between its end's border nodes): on grids and volumes
   // numbered row by row, a region's border nodes lie at its two ends, and
   // most steps are told apart from them without reading the bits.
   std::int32_t innerFirst(int r) const { return inner_[static_cast<std::size_t>(r)].first; }
@@ -113,7 +111,6 @@ class ParallelPlan {
     std::int32_t end = 0;  // first == end: none
   };
   std::vector<InnerSpan> inner_;
-  std::vector<std::vector<int>> neighbours_;
   std::vector<std::uint8_t> value_regions_;
   double border_share_ = 0.0;
 };
@@ -330,7 +327,6 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
   for (std::size_t v = 1; v < per_step; ++v) later[v - 1] = lcgJump(v);
   const std::int32_t region_first = plan.firstNode(r);
   const std::uint32_t region_size = static_cast<std::uint32_t>(plan.firstNode(r + 1) - region_first);
-  const std::uint64_t* border_bits = plan.borderBits();
   const std::int32_t inner_first = plan.innerFirst(r);
   const std::uint32_t inner_size = static_cast<std::uint32_t>(plan.innerEnd(r) - inner_first);
   // Room for a little more than the region's share of the window, made
@@ -381,8 +377,7 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
     }
     // Only a first value near a region's end leads elsewhere.
     if (static_cast<std::uint32_t>(node - region_first) >= region_size) return;
-    const bool border = static_cast<std::uint32_t>(node - inner_first) >= inner_size &&
-                        (border_bits[static_cast<std::uint32_t>(node) >> 6] >> (node & 63) & 1u) != 0;
+    const bool border = static_cast<std::uint32_t>(node - inner_first) >= inner_size && plan.atBorder(node);
     if (border) {
       if (kEveryPlace && out.first_border == window_end) out.first_border = static_cast<std::uint64_t>(window_first) + at;
       const std::size_t local = static_cast<std::size_t>(node - region_first);
@@ -561,7 +556,7 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
           if (static_cast<std::uint32_t>(j - region_first) < region_size) return;
           // Acquire: the label of j's earlier steps, or of region q's
           // earlier border steps.
-          const int q = codes[j] & ~ParallelPlan::kBorder;
+          const int q = codes[j];
           const auto laterThanThis = [&] {
             // The horizon first: the times written before it moved are
             // seen with it.
