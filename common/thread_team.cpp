@@ -1,6 +1,7 @@
 #include "common/thread_team.h"
 
 #include <new>
+#include <system_error>
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #include <immintrin.h>
@@ -31,25 +32,73 @@ void waitTurn(std::uint32_t& turns) {
   }
 }
 
-ThreadTeam::ThreadTeam(int size) : failures_(static_cast<std::size_t>(size > 1 ? size : 1)) {
+ThreadTeam::ThreadTeam(int size, const BeforeStart& before_start)
+    : failures_(static_cast<std::size_t>(size > 1 ? size : 1)) {
   workers_.reserve(static_cast<std::size_t>(size > 1 ? size - 1 : 0));
+#if defined(__GLIBC__)
+  starts_.reserve(workers_.capacity());
+#endif
   try {
-    for (int index = 1; index < size; ++index) workers_.emplace_back([this, index] { workerLoop(index); });
+    for (int index = 1; index < size; ++index) {
+      if (before_start) before_start(*this, index);
+      startWorker(index);
+    }
+  } catch (const std::system_error&) {
+    // The system will not start another thread: the team is those that
+    // started. Every worker answers every run, so none waits for the rest.
+  } catch (const std::bad_alloc&) {
+    // No memory for another thread's start: likewise.
   } catch (...) {
-    // A thread that could not be started: stop those that were.
-    stopping_ = true;
-    generation_.value.fetch_add(1, std::memory_order_release);  // publishes stopping_
-    for (std::thread& worker : workers_) worker.join();
+    stop();
     throw;
   }
 }
 
-ThreadTeam::~ThreadTeam() {
+ThreadTeam::~ThreadTeam() { stop(); }
+
+void ThreadTeam::stop() {
   stopping_ = true;
   generation_.value.fetch_add(1, std::memory_order_release);  // publishes stopping_
+  // Taken after the change, the lock makes the notice reach every sleeper
+  // (a worker checks the generation under it before it sleeps).
   { const std::lock_guard<std::mutex> lock(sleep_mutex_); }
   wake_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  for (Worker& worker : workers_) {
+#if defined(__GLIBC__)
+    pthread_join(worker.thread, nullptr);
+#else
+    worker.thread.join();
+#endif
+  }
+  workers_.clear();
+}
+
+#if defined(__GLIBC__)
+void* ThreadTeam::workerEntry(void* start) {
+  const WorkerStart& worker = *static_cast<const WorkerStart*>(start);
+  worker.team->workerLoop(worker.index);
+  return nullptr;
+}
+
+void ThreadTeam::startWorker(int index) {
+  starts_.push_back({this, index});
+  pthread_t thread;
+  const int error = pthread_create(&thread, nullptr, &ThreadTeam::workerEntry, &starts_.back());
+  if (error != 0) {
+    starts_.pop_back();
+    throw std::system_error(error, std::generic_category(), "a worker's start");
+  }
+  workers_.push_back({thread});
+}
+#else
+void ThreadTeam::startWorker(int index) {
+  workers_.push_back({std::thread([this, index] { workerLoop(index); })});
+}
+#endif
+
+int ThreadTeam::sleepingWorkers() {
+  const std::lock_guard<std::mutex> lock(sleep_mutex_);
+  return sleeping_;
 }
 
 int ThreadTeam::coresAvailable() {
@@ -106,7 +155,9 @@ void ThreadTeam::workerLoop(int index) {
         ++turns;
       } else {
         std::unique_lock<std::mutex> lock(sleep_mutex_);
+        ++sleeping_;
         wake_.wait(lock, started);
+        --sleeping_;
       }
     }
     seen = now;

@@ -6,6 +6,10 @@
 // thread (the first, by index), after every job has ended. Workers never
 // call the host.
 //
+// A worker that the system refuses to start (a limit on threads or on
+// address space) leaves the team smaller: size() counts the threads that
+// did start, and runs take no more than that.
+//
 // Waiting is polite: a waiting thread spins a little, then yields its core,
 // so that more threads than cores still make progress. A worker that has
 // had nothing to do for a thousand yields sleeps until the next run, so
@@ -21,9 +25,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <pthread.h>
+#endif
 
 namespace potts {
 
@@ -45,7 +54,14 @@ struct alignas(128) PaddedCounter {
 
 class ThreadTeam {
  public:
-  explicit ThreadTeam(int size);
+  // Called on the calling thread before worker `index` is started, with
+  // the team as it is so far; what it throws counts as the system's answer
+  // to the start (tests refuse a start this way, after the workers before
+  // it have gone to sleep).
+  using BeforeStart = std::function<void(ThreadTeam& team, int index)>;
+
+  // Up to size - 1 workers; fewer where the system refuses to start one.
+  explicit ThreadTeam(int size, const BeforeStart& before_start = nullptr);
   ~ThreadTeam();
   ThreadTeam(const ThreadTeam&) = delete;
   ThreadTeam& operator=(const ThreadTeam&) = delete;
@@ -61,13 +77,40 @@ class ThreadTeam {
   // The number of threads that the process may run at once (0 if unknown).
   static int coresAvailable();
 
+  // Workers asleep, waiting for a run (tests wait for them).
+  int sleepingWorkers();
+
  private:
   using Erased = void (*)(void*, int);
   void runErased(int count, Erased job, void* context);
   void workerLoop(int index);
   void runJob(int index);
+  // Tells every worker to stop and joins them.
+  void stop();
 
-  std::vector<std::thread> workers_;
+  // A worker's thread. A thread that std::thread starts frees the state of
+  // its start itself, and on the GNU C library a thread's first free gives
+  // it an arena of its own: 64 MB of address space a thread, kept for the
+  // process's life (a concern under a limit of address space). Started
+  // with pthread_create there, a worker allocates and frees nothing.
+#if defined(__GLIBC__)
+  struct Worker {
+    pthread_t thread;
+  };
+  struct WorkerStart {
+    ThreadTeam* team;
+    int index;
+  };
+  static void* workerEntry(void* start);
+  std::vector<WorkerStart> starts_;  // one a worker, never moved once started
+#else
+  struct Worker {
+    std::thread thread;
+  };
+#endif
+  // Starts worker `index`; throws std::system_error where the system refuses.
+  void startWorker(int index);
+  std::vector<Worker> workers_;
   std::vector<std::exception_ptr> failures_;
   // The current run, published by `generation` (release) and read by the
   // workers after they see it change (acquire).
@@ -80,6 +123,7 @@ class ThreadTeam {
   // Where idle workers sleep; the run's start wakes them.
   std::mutex sleep_mutex_;
   std::condition_variable wake_;
+  int sleeping_ = 0;  // under sleep_mutex_
 };
 
 }  // namespace potts

@@ -24,9 +24,11 @@
 //   std::string text(Array, std::size_t count) const;   // its first `count` characters
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "gateway/intake.h"
@@ -154,10 +156,13 @@ std::uint32_t readSeed(const Host& host, typename Host::Array seed) {
   return static_cast<std::uint32_t>(readWholeScalar(host, seed, "Seed", 4294967295.0, kBadSeed));
 }
 
-// Any count is taken; the run uses no more threads than it can use.
+// Any whole count is taken, however large; the run uses no more threads
+// than it can use (at most kMostThreads), so a count past 2^53 stands for
+// 2^53, where doubles still tell whole numbers apart.
 template <class Host>
 std::int64_t readThreads(const Host& host, typename Host::Array threads) {
-  return static_cast<std::int64_t>(readWholeScalar(host, threads, "Threads", 9007199254740992.0, kBadThreads));
+  const double count = readWholeScalar(host, threads, "Threads", std::numeric_limits<double>::max(), kBadThreads);
+  return static_cast<std::int64_t>(std::min(count, 9007199254740992.0));
 }
 
 template <class Host>

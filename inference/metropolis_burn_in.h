@@ -22,6 +22,19 @@ namespace potts {
 // steps per node, and saves a miss per step.
 constexpr std::int64_t kSweepsToRepayPotentials = 1;
 
+// An observer for tests that wants the moves of a burn-in on threads as
+// they are made: timed(thread, time, move) on the thread that makes each.
+// A burn-in on one thread hands it none.
+template <class Timed>
+struct OnThreads {
+  Timed& timed;
+  void operator()(const Move&) const {}
+};
+template <class T>
+struct IsOnThreads : std::false_type {};
+template <class Timed>
+struct IsOnThreads<OnThreads<Timed>> : std::true_type {};
+
 template <class Observe>
 void Metropolis::burnInObserved(Observe&& observe) {
   if (burning_time <= 0 || mrf->num_nodes <= 0) return;
@@ -87,6 +100,7 @@ template <class Factors, class Observe>
 std::uint64_t Metropolis::parallelBurnIn(const RecordArrays& arrays, const Factors& factors,
                                          bool potentials_in_records, std::uint32_t first_state,
                                          Observe&& observe) {
+  plan_->findOneSidedReaders(*potts_);
   const auto run = [&](auto&& timed_observe) {
     return potentials_in_records
                ? runParallelRecordBlocks<PotentialsIn::kRecords>(arrays, factors, burning_time, first_state, *plan_,
@@ -98,6 +112,8 @@ std::uint64_t Metropolis::parallelBurnIn(const RecordArrays& arrays, const Facto
   };
   if constexpr (std::is_same_v<std::decay_t<Observe>, IgnoreMoves>) {
     return run(IgnoreTimedMoves{});
+  } else if constexpr (IsOnThreads<std::decay_t<Observe>>::value) {
+    return run(observe.timed);
   } else {
     // Tests: each thread's moves with their times, then all in the
     // chain's order.

@@ -1,6 +1,7 @@
 #include "inference/parallel_burn_in.h"
 
 #include <algorithm>
+#include <bitset>
 
 namespace potts {
 
@@ -12,17 +13,23 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* d
   const std::int64_t num_nodes = num_nodes_;
   for (int r = 0; r < regions_; ++r)
     std::fill(codes_.begin() + firstNode(r), codes_.begin() + firstNode(r + 1), static_cast<std::uint8_t>(r));
-  std::size_t border = 0;
+  // Both ends of an entry across regions are border nodes, also where the
+  // other end does not list this one: its steps must then still be taken
+  // in the chain's order against this one's reads of it.
   const AdjacencyList& adj = *model.adj;
+  const auto markBorder = [&](std::int32_t i) {
+    border_bits_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
+  };
   for (std::int32_t i = 0; i < model.num_nodes; ++i) {
     const int own = codes_[static_cast<std::size_t>(i)];
-    bool at_border = false;
-    for (const std::int32_t j : adj[i]) at_border = at_border || codes_[static_cast<std::size_t>(j)] != own;
-    if (at_border) {
-      border_bits_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
-      ++border;
+    for (const std::int32_t j : adj[i]) {
+      if (codes_[static_cast<std::size_t>(j)] == own) continue;
+      markBorder(i);
+      markBorder(j);
     }
   }
+  std::size_t border = 0;
+  for (const std::uint64_t bits : border_bits_) border += static_cast<std::size_t>(std::bitset<64>(bits).count());
   border_share_ = num_nodes > 0 ? static_cast<double>(border) / static_cast<double>(num_nodes) : 0.0;
   // Each region's inner span: from its first node after the border nodes
   // at its start to its last before those at its end, where no border
@@ -38,6 +45,35 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* d
     if (clean) inner_[static_cast<std::size_t>(r)] = {first, end};
   }
   if (draw != nullptr && num_nodes > 0) markValueRegions(*draw);
+}
+
+void ParallelPlan::findOneSidedReaders(const PottsMRF& model) {
+  if (readers_found_) return;
+  readers_found_ = true;
+  // The entries across regions, as (from << 32 | to), sorted: an entry
+  // whose reverse is missing makes `from` a reader that `to` does not list.
+  const AdjacencyList& adj = *model.adj;
+  std::vector<std::uint64_t> across;
+  for (std::int32_t i = 0; i < model.num_nodes; ++i) {
+    const int own = codes_[static_cast<std::size_t>(i)];
+    for (const std::int32_t j : adj[i])
+      if (codes_[static_cast<std::size_t>(j)] != own)
+        across.push_back(static_cast<std::uint64_t>(i) << 32 | static_cast<std::uint32_t>(j));
+  }
+  std::sort(across.begin(), across.end());
+  std::vector<std::uint64_t> unlisted;  // (to << 32 | from)
+  for (const std::uint64_t entry : across) {
+    const std::uint64_t reverse = entry << 32 | entry >> 32;
+    if (!std::binary_search(across.begin(), across.end(), reverse)) unlisted.push_back(reverse);
+  }
+  if (unlisted.empty()) return;
+  std::sort(unlisted.begin(), unlisted.end());
+  unlisted.erase(std::unique(unlisted.begin(), unlisted.end()), unlisted.end());
+  reader_offsets_.assign(static_cast<std::size_t>(num_nodes_) + 1, 0);
+  for (const std::uint64_t pair : unlisted) ++reader_offsets_[static_cast<std::size_t>(pair >> 32) + 1];
+  for (std::size_t i = 1; i < reader_offsets_.size(); ++i) reader_offsets_[i] += reader_offsets_[i - 1];
+  readers_.reserve(unlisted.size());
+  for (const std::uint64_t pair : unlisted) readers_.push_back(static_cast<std::int32_t>(pair & 0xFFFFFFFFu));
 }
 
 void ParallelPlan::markValueRegions(const NodeDraw& draw) {
@@ -61,7 +97,9 @@ void ParallelPlan::markValueRegions(const NodeDraw& draw) {
   }
 }
 
-void ParallelBuffers::prepare(int count, std::int32_t nodes, std::size_t per_step) {
+void ParallelBuffers::prepare(const ParallelPlan& plan, std::size_t per_step) {
+  const int count = plan.regions();
+  const std::int32_t nodes = plan.firstNode(count);
   if (threads != count || values_per_step != per_step) {
     threads = count;
     values_per_step = per_step;
@@ -86,6 +124,20 @@ void ParallelBuffers::prepare(int count, std::int32_t nodes, std::size_t per_ste
     for (auto& offset : offset_jumps) {
       offset = jump;
       jump = {jump.multiplier * one_step.multiplier, jump.increment * one_step.multiplier + one_step.increment};
+    }
+  }
+  const std::size_t room = roomForWindowSteps(static_cast<std::size_t>(kWindowStepsPerThread));
+  for (int r = 0; r < count; ++r) {
+    RegionBuffers& own = regions[static_cast<std::size_t>(r)].item;
+    const std::size_t region_size = static_cast<std::size_t>(plan.firstNode(r + 1) - plan.firstNode(r));
+    own.last_time.resize(region_size, 0);
+    own.last_slot.resize(region_size, 0);
+    own.border_times.reserve(room + 1);
+    for (RegionWindow& window : own.windows) {
+      if (window.steps.size() >= room) continue;
+      window.steps.resize(room);
+      window.places.resize(room);
+      window.next_on_node.resize(room);
     }
   }
   if (num_nodes != nodes) {

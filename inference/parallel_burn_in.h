@@ -95,6 +95,21 @@ class ParallelPlan {
   // most steps are told apart from them without reading the bits.
   std::int32_t innerFirst(int r) const { return inner_[static_cast<std::size_t>(r)].first; }
   std::int32_t innerEnd(int r) const { return inner_[static_cast<std::size_t>(r)].end; }
+  // The nodes in other regions whose lists hold `node` while its own list
+  // does not hold them: their steps read its label, so its steps wait for
+  // their earlier ones as for those of its listed neighbours. None where
+  // every entry across a border is listed at both ends, as a graph's
+  // edges are; found by findOneSidedReaders, before the plan's first run.
+  bool hasOneSidedReaders() const { return !readers_.empty(); }
+  const std::int32_t* oneSidedReadersBegin(std::int32_t node) const {
+    return readers_.data() + reader_offsets_[static_cast<std::size_t>(node)];
+  }
+  const std::int32_t* oneSidedReadersEnd(std::int32_t node) const {
+    return readers_.data() + reader_offsets_[static_cast<std::size_t>(node) + 1];
+  }
+  // A pass over the entries across regions and a sort of them: made only
+  // for a plan that runs (a count's border share is known without it).
+  void findOneSidedReaders(const PottsMRF& model);
   // For each generator value, the region of every node that a step whose
   // first value it is may pick, or kMixed; null without the node draw.
   const std::uint8_t* valueRegions() const { return value_regions_.empty() ? nullptr : value_regions_.data(); }
@@ -113,6 +128,9 @@ class ParallelPlan {
   std::vector<InnerSpan> inner_;
   std::vector<std::uint8_t> value_regions_;
   double border_share_ = 0.0;
+  bool readers_found_ = false;
+  std::vector<std::int32_t> reader_offsets_;  // num_nodes + 1, where there are readers
+  std::vector<std::int32_t> readers_;
 };
 
 // One step as a thread takes it, in eight bytes: its node, and its value
@@ -130,6 +148,9 @@ inline std::uint32_t packDraws(std::int32_t value, std::int32_t acceptance, bool
 
 // Steps a thread takes per window, on average.
 constexpr std::int64_t kWindowStepsPerThread = 8192;
+// Room for a thread's steps of a window: a little more than its share (a
+// region's count is some 90 steps either side of the share's 8192).
+constexpr std::size_t roomForWindowSteps(std::size_t share) { return share + share / 4 + 64; }
 
 // An object on cache lines of its own: a vector whose end one thread moves
 // at every step must not share its line with another thread's.
@@ -168,7 +189,10 @@ struct RegionBuffers {
 // What a parallel burn-in keeps between runs: each thread's arrays, and
 // the times the threads publish.
 struct ParallelBuffers {
-  void prepare(int threads, std::int32_t num_nodes, std::size_t values_per_step);
+  // Sizes every array for the plan's threads on the calling thread: a
+  // worker that allocates gets an arena of the C library's of its own,
+  // address space kept after the call (some 64 MB a thread).
+  void prepare(const ParallelPlan& plan, std::size_t values_per_step);
 
   int threads = 0;
   std::int32_t num_nodes = 0;
@@ -339,7 +363,7 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
     out.next_on_node.resize(room);
   };
   const std::size_t share = static_cast<std::size_t>(count / plan.regions());
-  if (out.steps.size() < share + share / 4 + 64) makeRoom(share + share / 4 + 64);
+  if (out.steps.size() < roomForWindowSteps(share)) makeRoom(roomForWindowSteps(share));
   // A border step found earlier on the same node learns this one's time
   // while it is still to come: where it lies in this window or the one
   // before (a step without it tells its node's readers that nothing of its
@@ -453,12 +477,12 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
   const std::uint64_t base = buffers.run_base;
   const std::int32_t region_first = plan.firstNode(r);
   const std::uint32_t region_size = static_cast<std::uint32_t>(plan.firstNode(r + 1) - region_first);
-  // Times from earlier burn-ins lie before base: no link is made to them.
-  own.last_time.resize(region_size, 0);
-  own.last_slot.resize(region_size, 0);
+  // own.last_time holds region_size times (prepare); those from earlier
+  // burn-ins lie before base: no link is made to them.
   const std::uint8_t* codes = plan.codes();
   PaddedCounter* horizon = buffers.horizon.get();
   const std::uint64_t no_step_found = kNoStepFound | base;
+  const bool one_sided = plan.hasOneSidedReaders();
   {
     // Until their steps are found, the region's border nodes have none
     // before its horizon.
@@ -552,7 +576,7 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
       const std::uint64_t time = kEveryPlace || border ? window_first + *place++ : 0;
       if (border) {
         const std::uint64_t at = base + time;
-        forEachNeighbour<kSlots>(a, step.node, [&](std::int32_t j) {
+        const auto waitFor = [&](std::int32_t j) {
           if (static_cast<std::uint32_t>(j - region_first) < region_size) return;
           // Acquire: the label of j's earlier steps, or of region q's
           // earlier border steps.
@@ -568,7 +592,11 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
           if (laterThanThis()) return;
           waitOrLeave(buffers, own.waited,
                       [&] { return laterThanThis() || next_border[q].value.load(std::memory_order_acquire) >= time; });
-        });
+        };
+        forEachNeighbour<kSlots>(a, step.node, waitFor);
+        if (one_sided)
+          for (const std::int32_t* j = plan.oneSidedReadersBegin(step.node); j != plan.oneSidedReadersEnd(step.node); ++j)
+            waitFor(*j);
       }
       const std::int32_t draws[2] = {static_cast<std::int32_t>(step.draws & 0x7FFFu),
                                      static_cast<std::int32_t>(step.draws >> 15 & 0x7FFFu)};
@@ -628,7 +656,7 @@ std::uint64_t runParallelRecordBlocks(const RecordArrays& arrays, const Factors&
                                       ParallelBuffers& buffers, ThreadTeam& team, bool prefetching,
                                       bool count_changes, Observe&& observe = {}) {
   const int threads = plan.regions();
-  buffers.prepare(threads, plan.firstNode(threads), valuesPerStep(arrays.values_per_node_draw));
+  buffers.prepare(plan, valuesPerStep(arrays.values_per_node_draw));
   buffers.run_base = buffers.next_base;
   buffers.next_base += static_cast<std::uint64_t>(steps);
   for (int t = 0; t < threads; ++t) {

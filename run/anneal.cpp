@@ -4,7 +4,6 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 
 #include "common/host_services.h"
 #include "common/thread_team.h"
@@ -14,20 +13,22 @@ namespace potts {
 
 namespace {
 
-// The threads a call may use: 0 asks for one a core.
+// The threads a call may use: 0 asks for one a core. More threads than
+// the process may run at once would only wait for each other (a border
+// step's hand-off then needs a switch of threads), so no more are used.
 int threadsAsked(std::int64_t asked) {
-  if (asked == 0) asked = ThreadTeam::coresAvailable();
+  const int cores = ThreadTeam::coresAvailable();
+  if (asked == 0) asked = cores;
+  if (cores > 0) asked = std::min<std::int64_t>(asked, cores);
   return static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(asked, kMostThreads)));
 }
 
-// A team of `threads`, or none when the system will not start them: the
-// run then goes on on one thread.
+// A team of up to `threads`, or none when the system starts no worker: the
+// run then goes on on one thread, with the same moves.
 std::unique_ptr<ThreadTeam> startTeam(int threads) {
-  try {
-    return std::make_unique<ThreadTeam>(threads);
-  } catch (const std::system_error&) {
-    return nullptr;
-  }
+  auto team = std::make_unique<ThreadTeam>(threads);
+  if (team->size() < 2) team.reset();
+  return team;
 }
 
 // Lends the model a team for as long as it lives (the team outliving it).
@@ -82,14 +83,20 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   const TeamOfModel model_team(model, team.get());
   auto sampler = std::make_unique<Metropolis>(&model, initial, source);
   Labelling().swap(initial);
-  sampler->max_threads = team != nullptr ? threads : 1;
+  sampler->max_threads = team != nullptr ? team->size() : 1;
   sampler->team = team.get();
   sampler->count_changes = options.count_changes;
-  const std::int64_t piece =
-      sampler->max_threads > 1
-          ? std::min<std::int64_t>(std::int64_t{kThreadStepsBetweenInterruptChecks} * sampler->max_threads,
-                                   std::numeric_limits<std::int32_t>::max())
-          : kStepsBetweenInterruptChecks;
+  // The steps until the next question to the host: as many a thread as
+  // the sampler would take them on, so that a question comes every 10 ms
+  // or so whatever the count asked for.
+  const auto nextPiece = [&](std::int32_t left) -> std::int32_t {
+    if (sampler->max_threads < 2) return std::min(left, kStepsBetweenInterruptChecks);
+    const std::int64_t most = std::int64_t{kThreadStepsBetweenInterruptChecks} * sampler->max_threads;
+    const int threads = sampler->threadsFor(std::min<std::int64_t>(left, most));
+    const std::int64_t piece =
+        threads > 1 ? std::int64_t{kThreadStepsBetweenInterruptChecks} * threads : kStepsBetweenInterruptChecks;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(left, piece));
+  };
 
   double curr_energy = 0.0;
   for (std::int32_t stage = 0; stage < schedule_length; ++stage) {
@@ -98,7 +105,7 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
     // The stage's steps in pieces, with a question to the host between
     // them; the last piece's question is the stage end's.
     for (std::int32_t left = burning_time[stage]; left > 0;) {
-      sampler->burning_time = static_cast<std::int32_t>(std::min<std::int64_t>(left, piece));
+      sampler->burning_time = nextPiece(left);
       sampler->burnIn();
       left -= sampler->burning_time;
       if (left > 0 && services.interruptRequested()) throw RunInterrupted{};

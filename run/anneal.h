@@ -28,9 +28,10 @@ struct AnnealOptions {
   // Whether the result lines are printed.
   bool display = true;
   // Threads the steps may run on, the calling thread among them (0: one a
-  // core the process may use). Whatever the count, the run makes the moves
-  // of one thread; it starts threads only for stages where they pay, and
-  // joins them before it returns.
+  // core the process may use; never more than those cores, nor more than
+  // kMostThreads, nor more than the system agrees to start). Whatever the
+  // count, the run makes the moves of one thread; it starts threads only
+  // for stages where they pay, and joins them before it returns.
   std::int64_t threads = 1;
   // Whether each stage's changed count is wanted (it costs the steps a
   // little); without it, StageRecord::changed is 0.
@@ -58,7 +59,8 @@ struct AnnealResult {
 // 25 ns a step), up to about 10 ms on one of 10^7 nodes (up to some 150 ns
 // a step).
 constexpr std::int32_t kStepsBetweenInterruptChecks = 1 << 16;
-// With threads, as many steps a thread: a burn-in on threads starts and
+// With threads, as many steps a thread that the piece runs on (never more
+// threads than the process may run at once): a burn-in on threads starts and
 // ends with a few windows' steps that not every thread takes at once, and
 // in pieces of this length that costs under 1 per cent; some 10 ms a
 // question on a model of 10^6 nodes, at most about 80 ms on one of 10^7.

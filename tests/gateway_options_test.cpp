@@ -21,6 +21,10 @@
 #include "tests/testhost/testhost.h"
 #include "recording_host_services.h"
 
+// Blocks allocated, since the start, on threads other than the tests' own
+// (gateway_test.cpp's operator new counts them).
+long long allocationsOffTheTestThread();
+
 namespace {
 
 using testhost::Array;
@@ -357,11 +361,16 @@ TEST(GatewayOptions, ThreadsMakeTheCallOfOneThread) {
     };
     potts::LcgSource one_generator;
     const Outcome one = callModule(problem, options(1), one_generator);
-    for (const double threads : {2.0, 3.0, 4.0, 8.0, 16.0, 0.0}) {
+    // Any whole count, past 2^53 too, is taken.
+    for (const double threads : {2.0, 3.0, 4.0, 8.0, 16.0, 0.0, 9007199254740994.0, 1e300}) {
       SCOPED_TRACE(threads);
       potts::LcgSource generator;
+      const long long allocations_before = allocationsOffTheTestThread();
       expectSame(callModule(problem, options(threads), generator), one);
       EXPECT_EQ(generator.state, one_generator.state);
+      // The threads' arrays are made on the calling thread: a thread that
+      // allocates takes an arena of the C library's, kept after the call.
+      EXPECT_EQ(allocationsOffTheTestThread(), allocations_before) << "blocks allocated on the workers";
     }
   }
 }

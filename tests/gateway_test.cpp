@@ -16,6 +16,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/random_source.h"
@@ -41,8 +42,13 @@ std::atomic<long long> allocations_since_armed{0};
 long long failing_allocation_wanted = 0;
 // The largest block asked for since it was last set to 0.
 std::atomic<std::size_t> largest_allocation{0};
+// Blocks asked for on threads other than the one that runs the tests.
+const std::thread::id test_thread = std::this_thread::get_id();
+std::atomic<long long> allocations_off_test_thread{0};
 
 }  // namespace
+
+long long allocationsOffTheTestThread() { return allocations_off_test_thread; }
 
 void* operator new(std::size_t size) {
   if (failing_allocation > 0 && ++allocations_since_armed == failing_allocation) {
@@ -51,6 +57,7 @@ void* operator new(std::size_t size) {
   }
   for (std::size_t largest = largest_allocation; size > largest && !largest_allocation.compare_exchange_weak(largest, size);) {
   }
+  if (std::this_thread::get_id() != test_thread) ++allocations_off_test_thread;
   void* block = std::malloc(size > 0 ? size : 1);
   if (block == nullptr) throw std::bad_alloc();
   ++live_blocks;

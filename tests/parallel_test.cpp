@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -170,6 +175,44 @@ TEST(ParallelBurnIn, VolumesGraphsAndHubsMoveAsOneThread) {
   }
 }
 
+// Lists that hold an entry whose other end does not list it back: such a
+// node reads a label that its neighbour's steps never wait for, so the
+// threads must order both ends' steps as if the entry were listed twice.
+TEST(ParallelBurnIn, OneSidedListsMoveAsOneThread) {
+  {
+    // A 128 x 128 grid whose row 63 (the last of the first half) drops its
+    // entries into row 64, which still lists it.
+    auto neighbours = testing::gridNeighbours(128, 128);
+    for (std::int32_t i = 63 * 128; i < 64 * 128; ++i) {
+      auto& list = neighbours[static_cast<std::size_t>(i)];
+      list.erase(std::remove_if(list.begin(), list.end(), [](std::int32_t j) { return j >= 64 * 128; }), list.end());
+    }
+    TestModel m(neighbours, std::vector<std::int32_t>(128 * 128, 2), 0.8);
+    m.varyPotentials();
+    expectSameChain(m.model, "grid 128 x 128, half a border listed at one end", kLengths);
+  }
+  for (const std::uint32_t seed : {11u, 12u}) {
+    // Every entry of a grid and a random graph dropped at one of its ends
+    // with probability one half: one-sided entries at every border.
+    for (const bool grid : {true, false}) {
+      auto neighbours = grid ? testing::gridNeighbours(150, 100) : randomGraph(15000, seed);
+      LcgSource random;
+      random.state = seed;
+      for (std::size_t i = 0; i < neighbours.size(); ++i) {
+        auto& list = neighbours[i];
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](std::int32_t j) { return static_cast<std::size_t>(j) > i && random.next() % 2 == 0; }),
+                   list.end());
+      }
+      TestModel m(neighbours, std::vector<std::int32_t>(neighbours.size(), 3), 0.6);
+      m.varyPotentials();
+      expectSameChain(m.model, std::string(grid ? "grid" : "random graph") + " with one-sided entries, seed " +
+                                   std::to_string(seed),
+                      {200000, 77, 50000});
+    }
+  }
+}
+
 TEST(ParallelBurnIn, SmallModelsAndManyLabelsMoveAsOneThread) {
   {
     TestModel m(testing::pathNeighbours(2), std::vector<std::int32_t>(2, 2), 1.0);
@@ -252,6 +295,67 @@ TEST(ThreadTeam, AFailureReachesTheCallerAndTheTeamGoesOn) {
   std::vector<int> again(4, 0);
   team.run(3, [&](int index) { again[static_cast<std::size_t>(index)] = index + 1; });
   EXPECT_EQ(again, (std::vector<int>{1, 2, 3, 0}));
+}
+
+// A worker that the system refuses to start after the earlier ones have
+// gone to sleep: the team goes on with those that started, and its end
+// wakes and joins them.
+TEST(ThreadTeam, ARefusedStartLeavesASmallerTeam) {
+  for (const int refused : {1, 2, 4}) {
+    SCOPED_TRACE(refused);
+    const auto refuse = [&](ThreadTeam& starting, int index) {
+      if (index < refused) return;
+      // Every worker started so far is asleep when the start fails.
+      while (starting.sleepingWorkers() < index - 1) std::this_thread::yield();
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    const auto team = std::make_unique<ThreadTeam>(6, refuse);
+    EXPECT_EQ(team->size(), refused);
+    std::vector<int> ran(6, 0);
+    team->run(6, [&](int index) { ran[static_cast<std::size_t>(index)] = index + 1; });
+    for (int index = 0; index < 6; ++index)
+      EXPECT_EQ(ran[static_cast<std::size_t>(index)], index < refused ? index + 1 : 0) << index;
+  }
+  // Any other failure of a start ends the construction, the workers
+  // started before it stopped.
+  EXPECT_THROW(ThreadTeam(4, [](ThreadTeam&, int index) { if (index == 3) throw std::runtime_error("no"); }),
+               std::runtime_error);
+}
+
+// A failure on a worker in the middle of a burn-in (here thrown where it
+// hands a move to the test) ends the burn-in on every thread and reaches
+// the caller; the team and a new sampler on it then work as before.
+TEST(ParallelBurnIn, AFailureOnAWorkerEndsTheBurnIn) {
+  TestModel m(testing::gridNeighbours(200, 100), std::vector<std::int32_t>(20000, 2), 0.8);
+  m.varyPotentials();
+  ThreadTeam team(4);
+  for (const int failing : {1, 3}) {
+    SCOPED_TRACE(failing);
+    LcgSource source;
+    Metropolis sampler(&m.model, Labelling(20000, 0), source);
+    sampler.team = &team;
+    MetropolisTestPeer::forceThreads(sampler, 4);
+    sampler.burning_time = 400000;
+    std::atomic<int> seen{0};
+    const auto fail = [&](int thread, std::uint64_t, const Move&) {
+      if (thread == failing && seen.fetch_add(1) == 5000) throw std::bad_alloc();
+    };
+    EXPECT_THROW(MetropolisTestPeer::burnInOnThreads(sampler, fail), std::bad_alloc);
+  }
+  const Chain one = runBurnIns(m.model, 1, {300000});
+  LcgSource source;
+  source.state = 12345;
+  m.model.setTemperature(1.0);
+  Metropolis sampler(&m.model, Labelling(20000, 0), source);
+  sampler.team = &team;
+  MetropolisTestPeer::forceThreads(sampler, 4);
+  m.model.setTemperature(3.0);
+  sampler.burning_time = 300000;
+  sampler.burnIn();
+  Labelling labels;
+  sampler.getState(labels);
+  EXPECT_EQ(labels, one.labels);
+  EXPECT_EQ(source.state, one.generator);
 }
 
 }  // namespace

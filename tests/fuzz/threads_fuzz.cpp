@@ -1,14 +1,16 @@
 // libFuzzer target: burn-ins on several threads against one thread, on a
 // model, a schedule and a thread count decoded from the input. The model
 // is a grid or a random graph of up to some thousands of nodes with 2 to 9
-// labels, its potentials and weights from the input; the schedule a few
-// burn-ins of up to 60000 steps at temperatures from the input. With the
+// labels, some of its entries listed at one end only, its potentials and
+// weights from the input; the schedule a few burn-ins of up to 60000 steps
+// at temperatures from the input. With the
 // threads forced on whatever the model and the burn-in's length, every
 // burn-in must leave the labels, the generator and the count of changes
 // that one thread leaves; a difference, a crash, a sanitizer report or a
 // hang (the fuzzer's timeout) is a finding.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,6 +56,21 @@ void build(FuzzedDataProvider& in, Model& m) {
       if (i == j) continue;
       rows[static_cast<std::size_t>(i)].push_back(j);
       rows[static_cast<std::size_t>(j)].push_back(i);
+    }
+  }
+  // Some entries listed at one end only: the threads must order both
+  // ends' steps all the same.
+  const int one_sided_quarters = in.ConsumeIntegralInRange<int>(0, 4);
+  if (one_sided_quarters > 0) {
+    potts::LcgSource random;
+    random.state = in.ConsumeIntegral<std::uint32_t>();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      auto& list = rows[i];
+      list.erase(std::remove_if(list.begin(), list.end(),
+                                [&](std::int32_t j) {
+                                  return random.next() % 4 < one_sided_quarters && static_cast<std::size_t>(j) != i;
+                                }),
+                 list.end());
     }
   }
   m.adj = potts::AdjacencyList::fromRows(rows);

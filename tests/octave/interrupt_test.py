@@ -19,19 +19,20 @@ its result assigned and the rest of the command line run; that SIGINT during
 a schedule of many stages without steps on a 10^6-node grid (every stage end
 re-tempers and evaluates the whole model) brings the prompt back within a
 second (for the .mex, a second more than a whole call's overhead, the
-conversion and release of Octave's copies of the arguments); and that a
+conversion and release of Octave's copies of the arguments), and so does
+SIGINT during a call on that grid that asks for 64 threads while Octave may
+use two cores; and that a
 normal call works and gives the recorded result. Prints one line per
 interrupted call with the time from the signal to the marker, one line per
 failed check, and exits with 1 on any.
 """
 import os
-import queue
 import re
 import signal
-import subprocess
 import sys
-import threading
 import time
+
+from octave_pipe import check, run_script, verdict
 
 REPEATS = 8
 MARKER_DEADLINE = 1.0       # seconds from SIGINT to the marker
@@ -46,90 +47,10 @@ START_TIMEOUT = 60.0
 OTHER_SIGNALS_STEPS = 100000000
 OTHER_SIGNALS_TIMEOUT = 120.0
 STAGE_INTERRUPTS = 2
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL: " + message, flush=True)
-
-
-class Octave:
-    """octave-cli with its standard input and output on pipes."""
-
-    def __init__(self, octave_cli):
-        self.process = subprocess.Popen(
-            [octave_cli, "--no-gui", "--quiet", "--interactive", "--no-history",
-             "--no-init-file", "--no-line-editing", "--no-window-system"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-            bufsize=0)
-        self.lines = queue.Queue()
-        self.transcript = []
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        pending = b""
-        while True:
-            chunk = self.process.stdout.read1(65536) if hasattr(self.process.stdout, "read1") \
-                else os.read(self.process.stdout.fileno(), 65536)
-            if not chunk:
-                break
-            pending += chunk
-            while b"\n" in pending:
-                line, pending = pending.split(b"\n", 1)
-                self.lines.put((time.monotonic(), line.decode("utf-8", "replace")))
-        self.lines.put((time.monotonic(), None))
-
-    def send(self, command):
-        self.process.stdin.write((command + "\n").encode())
-        self.process.stdin.flush()
-
-    def wait_for(self, pattern, timeout):
-        """The time at which a line matching `pattern` arrived, and the lines
-        before it; None for the time when it did not come within `timeout`."""
-        deadline = time.monotonic() + timeout
-        before = []
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return None, before
-            try:
-                arrived, line = self.lines.get(timeout=left)
-            except queue.Empty:
-                return None, before
-            if line is None:
-                return None, before
-            self.transcript.append(line)
-            if re.search(pattern, line):
-                return arrived, before
-            before.append(line)
-
-    def resident_kb(self):
-        with open("/proc/%d/status" % self.process.pid) as status:
-            found = re.search(r"VmRSS:\s*(\d+)\s*kB", status.read())
-        return int(found.group(1)) if found else -1
-
-    def close(self):
-        try:
-            self.send("exit")
-            self.process.wait(timeout=20)
-        except Exception:
-            self.process.kill()
-
-
-def main():
-    if len(sys.argv) != 5:
-        print(__doc__)
-        return 2
-    octave_cli, module_dir, kind, root = sys.argv[1:]
-    octave = Octave(octave_cli)
-    try:
-        return run(octave, module_dir, kind, root)
-    finally:
-        octave.close()
-
+# SIGINT to the marker when a call asks for 64 threads on two cores: pieces
+# as long as 64 threads' took 0.5 to 1.4 s there; a few threads' take some
+# 10 ms.
+MANY_THREADS_DEADLINE = 0.25
 
 def run(octave, module_dir, kind, root):
     # No prompt text before the lines that the checks read; the first
@@ -218,12 +139,7 @@ def run(octave, module_dir, kind, root):
         check(octave.transcript[-1] == "FRESH [2 2 1 1 1 1 2 1] -1.6958368660043295",
               "after clear: %r, not the recorded row" % octave.transcript[-1])
 
-    name = "interrupt_test (%s)" % kind
-    if failures:
-        print("%s: %d check(s) failed" % (name, len(failures)))
-        return 1
-    print("%s: all checks passed" % name)
-    return 0
+    return verdict("interrupt_test (%s)" % kind)
 
 
 def interrupt_call(octave, name, call, running, deadline):
@@ -299,9 +215,22 @@ def stage_ends_ask_for_the_interrupt(octave, kind):
                           "best = pottsAnneal(adjBig, lambdaBig, localBig, repmat([1 2], 1, 200), "
                           "zeros(1, 400));", overhead + CALL_RUNNING_BEFORE_SIGNAL, deadline) is None:
             return False
+    # Many more threads asked for than the process has cores: a question
+    # to the host still comes every few milliseconds. The call's threads
+    # take the affinity of Octave's main thread.
+    cores = sorted(os.sched_getaffinity(octave.process.pid))
+    os.sched_setaffinity(octave.process.pid, cores[:2])
+    try:
+        if interrupt_call(octave, "interrupt with 64 threads on 2 cores",
+                          "best = pottsAnneal(adjBig, lambdaBig, localBig, 1, 2e9, 'Threads', 64);",
+                          overhead + CALL_RUNNING_BEFORE_SIGNAL,
+                          deadline - MARKER_DEADLINE + MANY_THREADS_DEADLINE) is None:
+            return False
+    finally:
+        os.sched_setaffinity(octave.process.pid, cores)
     octave.send("clear adjBig lambdaBig localBig best")
     return True
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_script(__doc__, run))

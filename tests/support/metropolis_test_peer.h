@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "inference/Metropolis.h"
 #include "inference/metropolis_burn_in.h"
@@ -50,6 +51,13 @@ class MetropolisTestPeer {
   template <class Observe>
   static void burnIn(Metropolis& sampler, Observe&& observe) {
     sampler.burnInObserved(observe);
+  }
+
+  // sampler.burnIn(), every move of a burn-in on threads handed to
+  // observe(thread, time, move) on the thread that makes it, as it is made.
+  template <class Observe>
+  static void burnInOnThreads(Metropolis& sampler, Observe&& observe) {
+    sampler.burnInObserved(OnThreads<std::remove_reference_t<Observe>>{observe});
   }
 
   // Bytes held by the records and the label cells (0 before the first
