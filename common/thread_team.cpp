@@ -1,5 +1,7 @@
 #include "common/thread_team.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 #include <system_error>
 
@@ -107,6 +109,24 @@ int ThreadTeam::coresAvailable() {
   if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
 #endif
   return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+int ThreadTeam::coresIdle() {
+#if defined(__linux__)
+  // The fourth field of /proc/loadavg: threads runnable now / threads.
+  std::FILE* file = std::fopen("/proc/loadavg", "r");
+  if (file == nullptr) return -1;
+  double averages[3];
+  long runnable = 0;
+  long threads = 0;
+  const int read = std::fscanf(file, "%lf %lf %lf %ld/%ld", &averages[0], &averages[1], &averages[2], &runnable, &threads);
+  std::fclose(file);
+  if (read != 5 || runnable < 1) return -1;
+  const long cores = coresAvailable();
+  return static_cast<int>(std::max(0L, cores - (runnable - 1)));
+#else
+  return -1;
+#endif
 }
 
 void ThreadTeam::runJob(int index) {

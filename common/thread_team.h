@@ -76,6 +76,10 @@ class ThreadTeam {
 
   // The number of threads that the process may run at once (0 if unknown).
   static int coresAvailable();
+  // Of those, how many no other thread of the machine is running on now,
+  // the caller's own not counted as another (-1 if unknown): a moment's
+  // look, for a first guess at how many threads will pay.
+  static int coresIdle();
 
   // Workers asleep, waiting for a run (tests wait for them).
   int sleepingWorkers();

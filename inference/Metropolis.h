@@ -124,6 +124,8 @@ class Metropolis : public MonteCarlo {
   ThreadTeam* team = nullptr;
   // The most threads a burn-in may take; the team has at least as many.
   int max_threads = 1;
+  // The threads the last burn-in's steps ran on.
+  int last_threads = 1;
   // The burn-ins' threads' time in waits for one another, summed over the
   // threads (benchmarks report it).
   double threadsWaitedSeconds() const { return parallel_buffers_.waited_seconds; }

@@ -37,6 +37,7 @@ struct IsOnThreads<OnThreads<Timed>> : std::true_type {};
 
 template <class Observe>
 void Metropolis::burnInObserved(Observe&& observe) {
+  last_threads = 1;
   if (burning_time <= 0 || mrf->num_nodes <= 0) return;
   const PottsMRF* model = pottsModel();
   if (model == nullptr) {
@@ -69,6 +70,7 @@ void Metropolis::burnInObserved(Observe&& observe) {
   const int threads = team != nullptr ? threadsFor(burning_time) : 1;
   std::uint32_t first_state = 0;
   const bool on_threads = threads > 1 && source.recurrenceState(first_state);
+  last_threads = on_threads ? threads : 1;
   const auto classesIntoRecords = [&](const auto& factors) {
     if constexpr (std::is_same_v<std::decay_t<decltype(factors)>, ClassFactors>) {
       if (!records_->hasClasses()) records_->setClasses(factors.classes);

@@ -1,6 +1,7 @@
 #include "run/anneal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "common/host_services.h"
 #include "common/thread_team.h"
 #include "inference/Metropolis.h"
+#include "run/threads_in_use.h"
 
 namespace potts {
 
@@ -83,7 +85,10 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   const TeamOfModel model_team(model, team.get());
   auto sampler = std::make_unique<Metropolis>(&model, initial, source);
   Labelling().swap(initial);
-  sampler->max_threads = team != nullptr ? team->size() : 1;
+  // Where other work keeps cores busy, fewer threads are faster.
+  const int idle = team != nullptr ? ThreadTeam::coresIdle() : 1;
+  ThreadsInUse threads_in_use(team != nullptr ? team->size() : 1, idle >= 0 ? idle : threads);
+  sampler->max_threads = threads_in_use.allowed();
   sampler->team = team.get();
   sampler->count_changes = options.count_changes;
   // The steps until the next question to the host: as many a thread as
@@ -105,8 +110,18 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
     // The stage's steps in pieces, with a question to the host between
     // them; the last piece's question is the stage end's.
     for (std::int32_t left = burning_time[stage]; left > 0;) {
+      sampler->max_threads = threads_in_use.allowed();
       sampler->burning_time = nextPiece(left);
-      sampler->burnIn();
+      if (team != nullptr) {
+        const auto started = std::chrono::steady_clock::now();
+        const double waited_before = sampler->threadsWaitedSeconds();
+        sampler->burnIn();
+        threads_in_use.ranPiece(sampler->last_threads, sampler->burning_time,
+                                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                                sampler->threadsWaitedSeconds() - waited_before);
+      } else {
+        sampler->burnIn();
+      }
       left -= sampler->burning_time;
       if (left > 0 && services.interruptRequested()) throw RunInterrupted{};
     }
