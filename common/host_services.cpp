@@ -6,6 +6,11 @@
 
 namespace potts {
 
+int threadCountOf(double answer) {
+  if (!(answer >= 1.0)) return 0;
+  return answer >= 1024.0 ? 1024 : static_cast<int>(answer);
+}
+
 void printTo(HostServices& services, const char* format, ...) {
   std::va_list args;
   va_start(args, format);

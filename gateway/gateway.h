@@ -33,6 +33,7 @@
 // the message to its host's error service.
 #pragma once
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -249,6 +250,7 @@ std::vector<std::int32_t> readBurningTime(const Host& host, typename Host::Array
 // options. Throws ArgumentError on a bad argument.
 template <class Host>
 void runCall(Host& host, HostServices& services, RandomSource& source) {
+  const auto began = std::chrono::steady_clock::now();
   if (host.inputCount() != kInputCount && !optionsFollow(host)) fail(kWrongInputCount);
   if (host.outputCount() > kMaxOutputs) fail(kTooManyOutputs);
 
@@ -272,6 +274,7 @@ void runCall(Host& host, HostServices& services, RandomSource& source) {
   run.display = options.display;
   run.threads = options.threads;
   run.count_changes = host.outputCount() > kStagesOutput;
+  run.began = began;
   const AnnealResult result = anneal(model, temp.data(), burning_time.data(), schedule_length,
                                      options.seeded ? seeded : source, services, run);
   if (result.best.size() != static_cast<std::size_t>(model.num_nodes))

@@ -5,9 +5,11 @@
 //   'Seed', s            an integer 0 .. 2^32 - 1: the call draws from a generator of
 //                        its own started at s, and the module's is left as it is
 //   'InitialLabels', x   num_nodes labels, each 1 .. num_values(i): the chain's start
-//   'Display', 'on'|'off'  whether the run prints its lines (default 'on')
+//   'Display', 'on'|'off'|'iter'  whether the run prints its lines (default 'on'), and
+//                        with 'iter' a line as each stage ends besides
 //   'Threads', n         an integer >= 0: the steps may run on up to n threads (0: as
-//                        many as the process may use cores), with the moves of one
+//                        many as the process may use cores), with the moves of one;
+//                        without it, as many as the host computes on (within the cores)
 //
 // Names are matched whole and regardless of case, each at most once. They
 // are read after the five arguments, one pair after another in the order
@@ -34,6 +36,7 @@
 #include "gateway/intake.h"
 #include "model/MRF.h"
 #include "model/types.h"
+#include "run/anneal.h"
 
 namespace potts {
 namespace gateway {
@@ -54,7 +57,7 @@ inline constexpr char kRepeatedOption[] = "option '%s' is given more than once";
 inline constexpr char kOptionWithoutValue[] = "option '%s' has no value after it";
 inline constexpr char kBadSeed[] =
     "Seed must be a whole number in 0..4294967295, given as a real numeric scalar";
-inline constexpr char kBadDisplay[] = "Display must be 'on' or 'off'";
+inline constexpr char kBadDisplay[] = "Display must be 'on', 'off' or 'iter'";
 inline constexpr char kBadThreads[] =
     "Threads must be a whole number >= 0 (0: one a core), given as a real numeric scalar";
 inline constexpr char kInitialLabelsNotVector[] =
@@ -67,11 +70,12 @@ inline constexpr char kInitialLabelOutOfRange[] = "InitialLabels(%d) must be a l
 struct CallOptions {
   bool seeded = false;
   std::uint32_t seed = 0;
-  bool display = true;
+  Display display = Display::kOn;
   bool has_start = false;
   Labelling start;  // 0-based, when has_start
-  // 0 for as many as the process may use cores.
-  std::int64_t threads = 1;
+  // 0 for as many as the process may use cores; without the option, the
+  // host's count.
+  std::int64_t threads = kThreadsOfHost;
 };
 
 enum class Option { kSeed, kInitialLabels, kDisplay, kThreads };
@@ -166,12 +170,15 @@ std::int64_t readThreads(const Host& host, typename Host::Array threads) {
 }
 
 template <class Host>
-bool readDisplay(const Host& host, typename Host::Array display, int slot) {
+Display readDisplay(const Host& host, typename Host::Array display, int slot) {
   if (host.isObject(display)) failf(kTextNotCharacters, slot + 1);
   if (!isCharacterVector(host, display)) fail(kBadDisplay);
-  const std::string text = textOf(host, display, 4);
-  if (sameIgnoringCase(text, "on")) return true;
-  if (sameIgnoringCase(text, "off")) return false;
+  // One character more than the longest value, so that a longer text
+  // matches none.
+  const std::string text = textOf(host, display, 5);
+  if (sameIgnoringCase(text, "on")) return Display::kOn;
+  if (sameIgnoringCase(text, "off")) return Display::kOff;
+  if (sameIgnoringCase(text, "iter")) return Display::kIter;
   fail(kBadDisplay);
 }
 

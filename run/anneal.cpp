@@ -15,14 +15,22 @@ namespace potts {
 
 namespace {
 
-// The threads a call may use: 0 asks for one a core. More threads than
-// the process may run at once would only wait for each other (a border
-// step's hand-off then needs a switch of threads), so no more are used.
-int threadsAsked(std::int64_t asked) {
+// The threads a call may use: 0 asks for one a core, kThreadsOfHost as
+// many as the host computes on (one where it cannot say). More threads
+// than the process may run at once would only wait for each other (a
+// border step's hand-off then needs a switch of threads), so no more are
+// used.
+int threadsAsked(std::int64_t asked, HostServices& services) {
   const int cores = ThreadTeam::coresAvailable();
   if (asked == 0) asked = cores;
+  if (asked == kThreadsOfHost) asked = services.computationalThreads();
   if (cores > 0) asked = std::min<std::int64_t>(asked, cores);
   return static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(asked, kMostThreads)));
+}
+
+bool takesSteps(const std::int32_t* burning_time, std::int32_t schedule_length) {
+  return std::any_of(burning_time, burning_time + std::max(schedule_length, 0),
+                     [](std::int32_t steps) { return steps > 0; });
 }
 
 // A team of up to `threads`, or none when the system starts no worker: the
@@ -50,6 +58,7 @@ class TeamOfModel {
 AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_time,
                     std::int32_t schedule_length, RandomSource& source, HostServices& services,
                     const AnnealOptions& options) {
+  const auto began = options.began.value_or(std::chrono::steady_clock::now());
   const std::int32_t num_nodes = model.num_nodes;
   const std::size_t size = static_cast<std::size_t>(std::max(num_nodes, 0));
   Labelling initial(size);
@@ -77,11 +86,13 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   std::copy(initial.begin(), initial.end(), result.best.begin());
 
   // The team outlives the sampler, which runs its burn-ins on it, and the
-  // model's use of it; it is made for a model large enough for its steps
-  // or its stage ends to pay for threads.
-  const int threads = threadsAsked(options.threads);
+  // model's use of it; it is made for a run with steps on a model large
+  // enough for its steps or its stage ends to pay for threads.
+  const bool threads_may_pay =
+      takesSteps(burning_time, schedule_length) && model.num_nodes >= 2 * Metropolis::kMinNodesPerRegion;
+  const int threads = threads_may_pay ? threadsAsked(options.threads, services) : 1;
   std::unique_ptr<ThreadTeam> team;
-  if (threads > 1 && model.num_nodes >= 2 * Metropolis::kMinNodesPerRegion) team = startTeam(threads);
+  if (threads > 1) team = startTeam(threads);
   const TeamOfModel model_team(model, team.get());
   auto sampler = std::make_unique<Metropolis>(&model, initial, source);
   Labelling().swap(initial);
@@ -107,6 +118,7 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   for (std::int32_t stage = 0; stage < schedule_length; ++stage) {
     model.setTemperature(temp[stage]);
     const std::uint64_t changed_before = sampler->changed_steps;
+    std::int32_t stage_threads = 1;
     // The stage's steps in pieces, with a question to the host between
     // them; the last piece's question is the stage end's.
     for (std::int32_t left = burning_time[stage]; left > 0;) {
@@ -122,23 +134,32 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
       } else {
         sampler->burnIn();
       }
+      stage_threads = std::max(stage_threads, sampler->last_threads);
       left -= sampler->burning_time;
       if (left > 0 && services.interruptRequested()) throw RunInterrupted{};
     }
     sampler->burning_time = burning_time[stage];
     sampler->getState(current);
     curr_energy = model.energy(current);
-    result.stages.push_back({model.temperature, std::max(burning_time[stage], 0), curr_energy,
-                             sampler->changed_steps - changed_before});
+    const StageRecord& record =
+        result.stages.emplace_back(StageRecord{model.temperature, std::max(burning_time[stage], 0), curr_energy,
+                                               sampler->changed_steps - changed_before, stage_threads});
     // Strict: a tie keeps the earlier labelling, and NaN never replaces.
     if (result.min_energy > curr_energy) {
       result.min_energy = curr_energy;
       std::copy(current.begin(), current.end(), result.best.begin());
     }
+    if (options.display == Display::kIter) {
+      const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - began;
+      printTo(services, "stage %d of %d: temp = %.4f steps = %d energy = %.4f minEnergy = %.4f time = %.3f s\n",
+              static_cast<int>(stage + 1), static_cast<int>(schedule_length), record.temp,
+              static_cast<int>(record.steps), record.energy, result.min_energy, seconds.count());
+      services.flush();
+    }
     if (services.interruptRequested()) throw RunInterrupted{};
   }
 
-  if (options.display) {
+  if (options.display != Display::kOff) {
     if (schedule_length >= 1 && curr_energy > result.min_energy)
       printTo(services, "minEnergy = %.4f currEnergy = %.4f\n", result.min_energy, curr_energy);
     printTo(services, "energy found: %.4f\n", result.min_energy);

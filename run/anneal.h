@@ -8,7 +8,9 @@
 //   // r.best: num_nodes 0-based labels; r.min_energy: its energy
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/host_services.h"
@@ -18,6 +20,14 @@
 
 namespace potts {
 
+// What the run prints: nothing, the result lines at the end, or a line as
+// each stage ends besides.
+enum class Display { kOff, kOn, kIter };
+
+// AnnealOptions::threads for the host's own count of computational threads
+// (HostServices::computationalThreads).
+constexpr std::int64_t kThreadsOfHost = -1;
+
 // What the caller may choose of a run beyond its schedule.
 struct AnnealOptions {
   // The chain's start, num_nodes labels each in its node's range; null for
@@ -25,17 +35,21 @@ struct AnnealOptions {
   // the run keeps it as its best until a stage ends strictly below its
   // energy.
   const Labelling* start = nullptr;
-  // Whether the result lines are printed.
-  bool display = true;
+  // Which lines are printed.
+  Display display = Display::kOn;
   // Threads the steps may run on, the calling thread among them (0: one a
-  // core the process may use; never more than those cores, nor more than
-  // kMostThreads, nor more than the system agrees to start). Whatever the
-  // count, the run makes the moves of one thread; it starts threads only
-  // for stages where they pay, and joins them before it returns.
+  // core the process may use; kThreadsOfHost: as many as the host computes
+  // on; never more than those cores, nor more than kMostThreads, nor more
+  // than the system agrees to start). Whatever the count, the run makes the
+  // moves of one thread; it starts threads only for stages where they pay,
+  // none for a run without steps, and joins them before it returns.
   std::int64_t threads = 1;
   // Whether each stage's changed count is wanted (it costs the steps a
   // little); without it, StageRecord::changed is 0.
   bool count_changes = true;
+  // When the call began, for the seconds of the stage lines; the run's own
+  // start when not given.
+  std::optional<std::chrono::steady_clock::time_point> began;
 };
 
 // One stage as it ran.
@@ -44,6 +58,7 @@ struct StageRecord {
   std::int32_t steps;     // steps taken: the count given, 0 for one below 0
   double energy;          // the energy of the chain at the stage's end
   std::uint64_t changed;  // steps that changed a label (0 unless counted)
+  std::int32_t threads;   // the most threads its steps ran on; 1 without steps
 };
 
 struct AnnealResult {
@@ -72,7 +87,16 @@ constexpr int kMostThreads = 64;
 // temp and burning_time hold schedule_length entries each; a
 // schedule_length of 0 or less runs no stage. Every value comes from
 // `source`: one per node for the start, then the sampler's. The result
-// lines are printed through `services`.
+// lines are printed through `services`. With Display::kIter, each stage's
+// end prints
+//
+//   "stage %d of %d: temp = %.4f steps = %d energy = %.4f minEnergy = %.4f time = %.3f s\n"
+//
+// (its number from 1, S, its temperature, its steps, its energy, the lowest
+// energy so far, the seconds since `began`), and services.flush() follows.
+//
+// The host's count of threads, for kThreadsOfHost, is asked once, before
+// any thread starts, and only when the run has steps to share out.
 //
 // Asks services.interruptRequested() every kStepsBetweenInterruptChecks
 // steps of a stage and at the end of every stage (a stage's change of

@@ -384,7 +384,7 @@ const std::string kOptionList = ": the options are 'Seed', 'InitialLabels', 'Dis
 const std::string kBadThreads =
     "Threads must be a whole number >= 0 (0: one a core), given as a real numeric scalar";
 const std::string kBadSeed = "Seed must be a whole number in 0..4294967295, given as a real numeric scalar";
-const std::string kBadDisplay = "Display must be 'on' or 'off'";
+const std::string kBadDisplay = "Display must be 'on', 'off' or 'iter'";
 const std::string kInitialLabelsNotVector =
     "InitialLabels must be a vector of 3 labels, one per node (a row or a column)";
 
@@ -444,6 +444,8 @@ inline std::vector<ArgumentCase> optionCases() {
       // Display.
       {"Display misspelt", none, kBadDisplay, 1, 7, {}, after(text("Display"), text("of"))},
       {"Display longer", none, kBadDisplay, 1, 7, {}, after(text("Display"), text("offf"))},
+      {"Display longer than iter", none, kBadDisplay, 1, 7, {}, after(text("Display"), text("iters"))},
+      {"Display iter cut short", none, kBadDisplay, 1, 7, {}, after(text("Display"), text("ite"))},
       {"Display a number", none, kBadDisplay, 1, 7, {}, after(text("Display"), number(0))},
       {"Display a string", none, "argument 7 " + kStringNotRead, 1, 7, {}, after(text("Display"), object)},
 

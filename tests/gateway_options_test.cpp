@@ -17,6 +17,7 @@
 #include "hosts/mex/mex_gateway.h"
 #include "inference/Metropolis.h"
 #include "model/PottsMRF.h"
+#include "run/anneal.h"
 #include "tests/testhost/host_state.h"
 #include "tests/testhost/testhost.h"
 #include "recording_host_services.h"
@@ -56,8 +57,25 @@ struct Outcome {
   double min_energy = 0.0;
   std::string printed;
   std::vector<std::string> warnings;
-  std::vector<double> temp, steps, energy, changed;
+  std::vector<double> temp, steps, energy, changed, threads;
+  // Warnings, printed text and flushes in their order ("warning: ...",
+  // "print: ...", "flush"); here and in `printed` the seconds of the stage
+  // lines are masked.
+  std::vector<std::string> shown;
+  // The questions to the host's maxNumCompThreads, and the arrays that the
+  // call left to the host.
+  int thread_questions = 0;
+  std::size_t arrays_discarded = 0;
 };
+
+// "time = 0.123 s" as "time = * s".
+std::string secondsMasked(const std::string& text) {
+  const std::string::size_type at = text.find(" time = ");
+  if (at == std::string::npos) return text;
+  const std::string::size_type end = text.find(" s\n", at);
+  if (end == std::string::npos) return text;
+  return text.substr(0, at) + " time = * s" + text.substr(end + 2);
+}
 
 std::vector<double> rowOf(const mxArray* array) {
   const double* values = mxGetPr(array);
@@ -85,20 +103,39 @@ Outcome callModule(const Problem& p, std::vector<Array> options, potts::RandomSo
   }
   outcome.best = rowOf(result.outputs[0].get());
   outcome.min_energy = *mxGetPr(result.outputs[1].get());
-  outcome.printed = result.printed();
   outcome.warnings = result.warnings();
+  for (const testhost::Event& event : result.events) {
+    switch (event.kind) {
+      case testhost::Event::Kind::Warning: outcome.shown.push_back("warning: " + event.text); break;
+      case testhost::Event::Kind::Print:
+        outcome.printed += secondsMasked(event.text);
+        outcome.shown.push_back("print: " + secondsMasked(event.text));
+        break;
+      case testhost::Event::Kind::Eval:
+        EXPECT_EQ(event.text, "drawnow;");
+        outcome.shown.push_back("flush");
+        break;
+      case testhost::Event::Kind::Call:
+        EXPECT_EQ(event.text, "maxNumCompThreads");
+        ++outcome.thread_questions;
+        break;
+      case testhost::Event::Kind::Error: break;
+    }
+  }
+  outcome.arrays_discarded = result.arrays_discarded;
   const mxArray* stages = result.outputs[2].get();
   outcome.temp = rowOf(testhost::field(stages, "temp"));
   outcome.steps = rowOf(testhost::field(stages, "steps"));
   outcome.energy = rowOf(testhost::field(stages, "energy"));
   outcome.changed = rowOf(testhost::field(stages, "changed"));
+  outcome.threads = rowOf(testhost::field(stages, "threads"));
   return outcome;
 }
 
 // The run written out plainly, on `source`, from the random start or from
 // `start` (1-based).
 Outcome referenceRun(const Problem& p, potts::RandomSource& source, const std::vector<double>* start,
-                     bool display) {
+                     potts::Display display) {
   std::vector<std::vector<std::int32_t>> rows;
   for (const auto& list : p.adj) {
     rows.emplace_back();
@@ -130,6 +167,13 @@ Outcome referenceRun(const Problem& p, potts::RandomSource& source, const std::v
   potts::Metropolis chain(&model, labels, source);
   potts::Labelling before, after;
   double energy = 0.0;
+  char line[1024];
+  // The model's warnings since the last look, into `shown`.
+  std::size_t warnings_shown = 0;
+  const auto showWarnings = [&] {
+    for (; warnings_shown < host.events.size(); ++warnings_shown)
+      out.shown.push_back("warning: " + host.events[warnings_shown].text);
+  };
   for (std::size_t j = 0; j < p.temp.size(); ++j) {
     model.setTemperature(p.temp[j]);
     const double steps = std::max(std::trunc(p.burning_time[j]), 0.0);
@@ -150,15 +194,28 @@ Outcome referenceRun(const Problem& p, potts::RandomSource& source, const std::v
       min_energy = energy;
       best = after;
     }
+    showWarnings();
+    if (display == potts::Display::kIter) {
+      std::snprintf(line, sizeof line,
+                    "stage %d of %d: temp = %.4f steps = %d energy = %.4f minEnergy = %.4f time = * s\n",
+                    static_cast<int>(j + 1), static_cast<int>(p.temp.size()), model.temperature,
+                    static_cast<int>(steps), energy, min_energy);
+      out.printed += line;
+      out.shown.push_back("print: " + std::string(line));
+      out.shown.push_back("flush");
+    }
   }
-  char line[1024];
-  if (display) {
+  const auto print = [&](const char* text) {
+    out.printed += text;
+    out.shown.push_back("print: " + std::string(text));
+  };
+  if (display != potts::Display::kOff) {
     if (!p.temp.empty() && energy > min_energy) {
       std::snprintf(line, sizeof line, "minEnergy = %.4f currEnergy = %.4f\n", min_energy, energy);
-      out.printed += line;
+      print(line);
     }
     std::snprintf(line, sizeof line, "energy found: %.4f\n", min_energy);
-    out.printed += line;
+    print(line);
   }
   for (const std::int32_t label : best) out.best.push_back(label + 1.0);
   out.min_energy = min_energy;
@@ -175,6 +232,7 @@ void expectSame(const Outcome& call, const Outcome& reference) {
   EXPECT_EQ(call.steps, reference.steps);
   EXPECT_EQ(call.energy, reference.energy);
   EXPECT_EQ(call.changed, reference.changed);
+  EXPECT_EQ(call.shown, reference.shown);
 }
 
 // Eight nodes on a ring with three labels; a schedule that visits a
@@ -231,7 +289,7 @@ TEST(GatewayOptions, ASeededCallIsThePlainChainFromItsSeed) {
     potts::LcgSource module_generator;
     const Outcome call = callModule(problem, cells(text("Seed"), uint32Seed(seed)), module_generator);
     potts::LcgSource source = seededAt(static_cast<std::uint32_t>(seed));
-    expectSame(call, referenceRun(problem, source, nullptr, true));
+    expectSame(call, referenceRun(problem, source, nullptr, potts::Display::kOn));
     // The module's own generator is neither read nor moved.
     EXPECT_EQ(module_generator.state, 1u);
   }
@@ -246,7 +304,7 @@ TEST(GatewayOptions, AStartReplacesTheRandomStartAndIsNeverLost) {
     const Outcome call = callModule(
         problem, cells(text("InitialLabels"), columnVector(start)), module_generator);
     potts::LcgSource source;
-    expectSame(call, referenceRun(problem, source, &start, true));
+    expectSame(call, referenceRun(problem, source, &start, potts::Display::kOn));
     EXPECT_EQ(module_generator.state, source.state);
   }
   {
@@ -257,7 +315,7 @@ TEST(GatewayOptions, AStartReplacesTheRandomStartAndIsNeverLost) {
                                           rowVector(start), text("SEED"), number(3)),
                                     module_generator);
     potts::LcgSource source = seededAt(3);
-    expectSame(call, referenceRun(problem, source, &start, false));
+    expectSame(call, referenceRun(problem, source, &start, potts::Display::kOff));
     EXPECT_EQ(call.printed, "");
   }
   {
@@ -271,7 +329,7 @@ TEST(GatewayOptions, AStartReplacesTheRandomStartAndIsNeverLost) {
     const Outcome call = callModule(
         hot, cells(text("InitialLabels"), rowVector(cold.best), text("Seed"), number(9)), generator);
     potts::LcgSource source = seededAt(9);
-    expectSame(call, referenceRun(hot, source, &cold.best, true));
+    expectSame(call, referenceRun(hot, source, &cold.best, potts::Display::kOn));
     EXPECT_EQ(call.best, cold.best);
     // Taken at temperature 1, not at the stage's: equal up to rounding.
     EXPECT_DOUBLE_EQ(call.min_energy, cold.min_energy);
@@ -285,7 +343,7 @@ TEST(GatewayOptions, AStartReplacesTheRandomStartAndIsNeverLost) {
     potts::LcgSource module_generator;
     const Outcome call = callModule(none, cells(text("InitialLabels"), rowVector(start)), module_generator);
     potts::LcgSource source;
-    expectSame(call, referenceRun(none, source, &start, true));
+    expectSame(call, referenceRun(none, source, &start, potts::Display::kOn));
     EXPECT_EQ(module_generator.state, 1u);
     EXPECT_TRUE(call.temp.empty());
   }
@@ -297,7 +355,7 @@ TEST(GatewayOptions, TwoValuesANodeOnALargeModel) {
   const Outcome call = callModule(problem, cells(text("Seed"), number(11), text("Display"), text("off")),
                                   module_generator);
   potts::LcgSource source = seededAt(11);
-  expectSame(call, referenceRun(problem, source, nullptr, false));
+  expectSame(call, referenceRun(problem, source, nullptr, potts::Display::kOff));
   EXPECT_GT(call.changed[0], 0.0);
 }
 
@@ -375,7 +433,7 @@ TEST(GatewayOptions, ThreadsMakeTheCallOfOneThread) {
   }
 }
 
-TEST(GatewayOptions, TheStageRecordIsAStructOfFourRows) {
+TEST(GatewayOptions, TheStageRecordIsAStructOfFiveRows) {
   Problem problem = ring();
   for (const std::size_t stages : {std::size_t{0}, std::size_t{6}}) {
     SCOPED_TRACE(stages);
@@ -393,14 +451,151 @@ TEST(GatewayOptions, TheStageRecordIsAStructOfFourRows) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(mxGetClassID(record), mxSTRUCT_CLASS);
     EXPECT_EQ(mxGetNumberOfElements(record), 1u);
-    EXPECT_EQ(record->field_names, (std::vector<std::string>{"temp", "steps", "energy", "changed"}));
-    for (const char* name : {"temp", "steps", "energy", "changed"}) {
+    EXPECT_EQ(record->field_names, (std::vector<std::string>{"temp", "steps", "energy", "changed", "threads"}));
+    for (const char* name : {"temp", "steps", "energy", "changed", "threads"}) {
       const mxArray* row = testhost::field(record, name);
       ASSERT_NE(row, nullptr) << name;
       EXPECT_EQ(mxGetClassID(row), mxDOUBLE_CLASS) << name;
       EXPECT_EQ(mxGetDimensions(row)[0], mwSize(1)) << name;
       EXPECT_EQ(mxGetDimensions(row)[1], static_cast<mwSize>(stages)) << name;
     }
+  }
+}
+
+// What the stand-in host's maxNumCompThreads answers while one lives.
+class HostThreads {
+ public:
+  explicit HostThreads(testhost::HostAnswer answer) { testhost::setComputationalThreadsAnswer(answer); }
+  ~HostThreads() { testhost::setComputationalThreadsAnswer(nullptr); }
+  HostThreads(const HostThreads&) = delete;
+  HostThreads& operator=(const HostThreads&) = delete;
+};
+
+struct HostAnswerCase {
+  const char* name;
+  testhost::HostAnswer answer;  // null: the host has no such function
+  double like_threads;          // the 'Threads' count the call must act as
+};
+
+TEST(GatewayOptions, WithoutThreadsACallTakesTheHostsCountAndMakesTheCallOfOneThread) {
+  const Problem problem = largeGrid();
+  const HostAnswerCase cases[] = {
+      {"4", [] { return testhost::scalar(4); }, 4},
+      {"2.7", [] { return testhost::scalar(2.7); }, 2},
+      {"1000: the cores the process may use", [] { return testhost::scalar(1000); }, 0},
+      {"1", [] { return testhost::scalar(1); }, 1},
+      {"no such function", nullptr, 1},
+      {"0", [] { return testhost::scalar(0); }, 1},
+      {"-3", [] { return testhost::scalar(-3); }, 1},
+      {"NaN", [] { return testhost::scalar(std::nan("")); }, 1},
+      {"an int32 4", [] { return testhost::numeric(mxINT32_CLASS, {1, 1}, {4}); }, 1},
+      {"a row of two", [] { return testhost::rowVector({4, 4}); }, 1},
+      {"empty", [] { return testhost::doubles({0, 0}, {}); }, 1},
+      {"text", [] { return testhost::chars("4"); }, 1},
+  };
+  for (const bool seeded : {false, true}) {
+    SCOPED_TRACE(seeded ? "seeded" : "the module's generator");
+    const auto options = [&](std::vector<Array> list) {
+      if (seeded) {
+        list.push_back(text("Seed"));
+        list.push_back(number(42));
+      }
+      return list;
+    };
+    const HostThreads asked_nothing([] { return testhost::scalar(8); });
+    potts::LcgSource one_generator;
+    const Outcome one = callModule(problem, options(cells(text("Threads"), number(1))), one_generator);
+    // An explicit count is not asked of the host.
+    EXPECT_EQ(one.thread_questions, 0);
+    EXPECT_EQ(one.threads, std::vector<double>(problem.temp.size(), 1.0));
+    for (const HostAnswerCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      potts::LcgSource like_generator;
+      const Outcome like = callModule(problem, options(cells(text("Threads"), number(c.like_threads))), like_generator);
+      const HostThreads answer(c.answer);
+      potts::LcgSource generator;
+      const Outcome call = callModule(problem, options({}), generator);
+      expectSame(call, one);
+      EXPECT_EQ(generator.state, one_generator.state);
+      EXPECT_EQ(call.thread_questions, 1);
+      // The answer, and the exception object of a failed question, are
+      // released within the call.
+      EXPECT_EQ(call.arrays_discarded, 0u);
+      EXPECT_EQ(call.threads, like.threads);
+      if (c.like_threads != 1) {
+        EXPECT_GT(*std::max_element(call.threads.begin(), call.threads.end()), 1.0);
+      }
+    }
+  }
+}
+
+TEST(GatewayOptions, ACallWithoutStepsAsksNoThreadsAndStartsNone) {
+  const HostThreads answer([] { return testhost::scalar(8); });
+  Problem problem = largeGrid();
+  const struct {
+    const char* name;
+    std::vector<double> temp, burning_time;
+  } schedules[] = {{"empty", {}, {}}, {"no steps", {1.0, 0.5}, {0, -5}}};
+  for (const auto& schedule : schedules) {
+    SCOPED_TRACE(schedule.name);
+    problem.temp = schedule.temp;
+    problem.burning_time = schedule.burning_time;
+    potts::LcgSource generator;
+    const Outcome call = callModule(problem, {}, generator);
+    EXPECT_EQ(call.thread_questions, 0);
+    EXPECT_EQ(call.threads, std::vector<double>(schedule.temp.size(), 1.0));
+    potts::LcgSource source;
+    expectSame(call, referenceRun(problem, source, nullptr, potts::Display::kOn));
+  }
+}
+
+TEST(GatewayOptions, DisplayIterPrintsAndFlushesALineAsEachStageEnds) {
+  const Problem problem = ring();
+  for (const char* iter : {"iter", "ITER"}) {
+    SCOPED_TRACE(iter);
+    potts::LcgSource module_generator;
+    const Outcome call = callModule(problem, cells(text("Display"), text(iter)), module_generator);
+    potts::LcgSource source;
+    const Outcome reference = referenceRun(problem, source, nullptr, potts::Display::kIter);
+    expectSame(call, reference);
+    ASSERT_GE(call.shown.size(), 3u);
+    EXPECT_EQ(call.shown[0].rfind("print: stage 1 of 6: temp = 3.0000 steps = 40 energy = ", 0), 0u);
+    EXPECT_EQ(call.shown[1], "flush");
+  }
+  {
+    // The seconds: since the call began, never going back.
+    potts::LcgSource generator;
+    std::vector<Array> inputs = argumentsOf(problem);
+    inputs.push_back(text("Display"));
+    inputs.push_back(text("iter"));
+    std::vector<const mxArray*> pointers;
+    for (const Array& input : inputs) pointers.push_back(input.get());
+    module_source = &generator;
+    const testhost::CallResult result = testhost::call(entry, 1, pointers);
+    ASSERT_FALSE(result.failed()) << result.error;
+    double last = 0.0;
+    int lines = 0;
+    for (const testhost::Event& event : result.events) {
+      if (event.kind != testhost::Event::Kind::Print || event.text.rfind("stage ", 0) != 0) continue;
+      const std::string::size_type at = event.text.find(" time = ");
+      ASSERT_NE(at, std::string::npos) << event.text;
+      const double seconds = std::stod(event.text.substr(at + 8));
+      EXPECT_GE(seconds, last);
+      EXPECT_LT(seconds, 60.0);
+      last = seconds;
+      ++lines;
+    }
+    EXPECT_EQ(lines, 6);
+  }
+  {
+    // An empty schedule: the end lines alone.
+    Problem none = ring();
+    none.temp.clear();
+    none.burning_time.clear();
+    potts::LcgSource module_generator;
+    const Outcome call = callModule(none, cells(text("Display"), text("iter")), module_generator);
+    potts::LcgSource source;
+    expectSame(call, referenceRun(none, source, nullptr, potts::Display::kOn));
   }
 }
 

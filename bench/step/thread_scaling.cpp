@@ -282,7 +282,7 @@ void timeWholeCall(const Case& c, Row& row, int repeat) {
   source.state = kSeed;
   potts::SilentHostServices silent;
   potts::AnnealOptions options;
-  options.display = false;
+  options.display = potts::Display::kOff;
   options.threads = row.asked;
   // As a call for the labels and the minimum energy: no stage record.
   options.count_changes = false;

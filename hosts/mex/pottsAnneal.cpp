@@ -114,10 +114,10 @@ class MexArrays {
   void setMinEnergy(double energy) {
     plhs_[potts::gateway::kMinEnergyOutput] = mxCreateDoubleScalar(energy);
   }
-  // A 1 x 1 struct of four 1 x S rows.
+  // A 1 x 1 struct of five 1 x S rows.
   void setStages(const std::vector<potts::StageRecord>& stages) {
-    const char* names[] = {"temp", "steps", "energy", "changed"};
-    mxArray* record = mxCreateStructMatrix(1, 1, 4, names);
+    const char* names[] = {"temp", "steps", "energy", "changed", "threads"};
+    mxArray* record = mxCreateStructMatrix(1, 1, 5, names);
     plhs_[potts::gateway::kStagesOutput] = record;
     const mwSize dims[2] = {1, static_cast<mwSize>(stages.size())};
     const auto row = [&](int field, auto value) {
@@ -130,6 +130,7 @@ class MexArrays {
     row(1, [](const potts::StageRecord& s) { return static_cast<double>(s.steps); });
     row(2, [](const potts::StageRecord& s) { return s.energy; });
     row(3, [](const potts::StageRecord& s) { return static_cast<double>(s.changed); });
+    row(4, [](const potts::StageRecord& s) { return static_cast<double>(s.threads); });
   }
 
  private:

@@ -14,6 +14,10 @@
 #include <octave/oct.h>
 
 #include <octave/Cell.h>
+#include <octave/interpreter.h>
+#include <octave/parse.h>
+#include <octave/pager.h>
+#include <octave/pt-eval.h>
 #include <octave/ov-float.h>
 #include <octave/ov-flt-re-mat.h>
 #include <octave/ov-int16.h>
@@ -30,6 +34,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -168,7 +173,7 @@ class OctaveValues {
     outputs_(potts::gateway::kBestOutput) = row;
   }
   void setMinEnergy(double energy) { outputs_(potts::gateway::kMinEnergyOutput) = energy; }
-  // A 1 x 1 struct of four 1 x S rows.
+  // A 1 x 1 struct of five 1 x S rows.
   void setStages(const std::vector<potts::StageRecord>& stages) {
     const auto row = [&](auto value) {
       NDArray values(dim_vector(1, static_cast<octave_idx_type>(stages.size())));
@@ -181,6 +186,7 @@ class OctaveValues {
     record.assign("steps", row([](const potts::StageRecord& s) { return static_cast<double>(s.steps); }));
     record.assign("energy", row([](const potts::StageRecord& s) { return s.energy; }));
     record.assign("changed", row([](const potts::StageRecord& s) { return static_cast<double>(s.changed); }));
+    record.assign("threads", row([](const potts::StageRecord& s) { return static_cast<double>(s.threads); }));
     outputs_(potts::gateway::kStagesOutput) = record;
   }
 
@@ -192,6 +198,23 @@ class OctaveValues {
   octave_value_list outputs_;
   mutable Array cells_of_ = nullptr;
   mutable Cell cells_;
+};
+
+// The outputs that the statement calling the function assigns, set aside
+// for as long as one lives.
+class LvaluesSetAside {
+ public:
+  explicit LvaluesSetAside(octave::tree_evaluator& evaluator)
+      : evaluator_(evaluator), saved_(evaluator.lvalue_list()) {
+    evaluator_.set_lvalue_list(nullptr);
+  }
+  ~LvaluesSetAside() { evaluator_.set_lvalue_list(saved_); }
+  LvaluesSetAside(const LvaluesSetAside&) = delete;
+  LvaluesSetAside& operator=(const LvaluesSetAside&) = delete;
+
+ private:
+  octave::tree_evaluator& evaluator_;
+  const std::list<octave::octave_lvalue>* saved_;
 };
 
 // Octave's host services, as its MEX interface gives them to a .mex.
@@ -213,6 +236,33 @@ class OctaveHostServices final : public potts::HostServices {
     callHost([text] { octave_stdout << text; });
   }
   bool interruptRequested() override { return potts::octave_host::userInterrupted(); }
+  // nproc ("overridable"), through feval inside a try, as Octave's
+  // mexCallMATLABWithTrap asks: an error is no answer and leaves Octave
+  // as it was; an interrupt ends the call as it would anywhere else.
+  int computationalThreads() override {
+    return callHost([] {
+      octave::interpreter* interpreter = octave::interpreter::the_interpreter();
+      if (interpreter == nullptr) return 0;
+      // While the call's own outputs are being assigned, a function that
+      // feval reaches would take them for its own: called as
+      // [~, ~, stages] = pottsAnneal(...), an nproc of the user's would
+      // leave its answer out. Octave's mexCallMATLAB clears them so too.
+      LvaluesSetAside set_aside(interpreter->get_evaluator());
+      try {
+        const octave_value_list answer = octave::feval("nproc", octave_value("overridable"), 1);
+        if (answer.length() < 1) return 0;
+        const octave_value& count = answer(0);
+        const bool scalar = count.is_double_type() && count.is_real_scalar();
+        return scalar ? potts::threadCountOf(count.double_value()) : 0;
+      } catch (const octave::execution_exception&) {
+        interpreter->recover_from_exception();
+        return 0;
+      }
+    });
+  }
+  void flush() override {
+    callHost([] { octave::flush_stdout(); });
+  }
 };
 
 // As mexErrMsgTxt raises it: the function's name before the text, and a

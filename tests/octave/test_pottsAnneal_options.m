@@ -30,7 +30,8 @@ expectEqual(again, seeded, 'the same seed, the same row, whatever ran before');
 printed = evalc('[best, e, stages] = pottsAnneal(adj, lambda, local, [2 0.001 1], [50 -3 20.7], ''Seed'', 4, ''Display'', ''off'');');
 expect(isempty(strfind(printed, 'nergy')), 'Display off prints no line of the run');
 expect(isstruct(stages) && isscalar(stages), 'the stage record is a scalar struct');
-expectEqual(fieldnames(stages)', {'temp', 'steps', 'energy', 'changed'}, 'the stage record''s fields');
+expectEqual(fieldnames(stages)', {'temp', 'steps', 'energy', 'changed', 'threads'}, 'the stage record''s fields');
+expectEqual(stages.threads, [1 1 1], 'threads: one on a small model');
 expectEqual(stages.temp, [2 0.01 1], 'temp: the temperature run at, clamped');
 expectEqual(stages.steps, [50 0 20], 'steps: the counts truncated, none below 0');
 expect(all(stages.changed <= stages.steps) && stages.changed(2) == 0, 'changed: at most the steps taken');
@@ -66,7 +67,7 @@ errors = {
   @() pottsAnneal(adj, lambda, local, temp, burn, 'Seed', 1, 'Display'), 'option ''Display'' has no value after it'
   @() pottsAnneal(adj, lambda, local, temp, burn, 'Seed', -1),        'Seed must be a whole number in 0..4294967295, given as a real numeric scalar'
   @() pottsAnneal(adj, lambda, local, temp, burn, 'Seed', 2^32),      'Seed must be a whole number in 0..4294967295, given as a real numeric scalar'
-  @() pottsAnneal(adj, lambda, local, temp, burn, 'Display', 'quiet'), 'Display must be ''on'' or ''off'''
+  @() pottsAnneal(adj, lambda, local, temp, burn, 'Display', 'quiet'), 'Display must be ''on'', ''off'' or ''iter'''
   @() pottsAnneal(adj, lambda, local, temp, burn, 'InitialLabels', [1 2]), 'InitialLabels must be a vector of 8 labels, one per node (a row or a column)'
   @() pottsAnneal(adj, lambda, local, temp, burn, 'InitialLabels', [1 2 3 4 1 1 1 1]), 'InitialLabels(4) must be a label in 1..3'
   @() pottsAnneal(adj, lambda, local, temp, burn, 'InitialLabels', [1 2 NaN 1 1 1 1 1]), 'InitialLabels(3) must be a whole number, not NaN, Inf or a fraction'
@@ -84,25 +85,118 @@ catch err
 end
 
 % --- Threads: the same call as on one thread, more threads than cores too,
-% and the module's sequence left where one thread leaves it.
+% and the module's sequence left where one thread leaves it; a call without
+% the option (on Octave's count of threads) among them. The stage records
+% differ in their threads only.
 [g_adj, g_lambda] = pottsGrid([160 160], 4, 0.8);
 g_local = arrayfun(@(i) [0.5 + 0.4 * (mod(i, 160) < 80); 0.6; 0.7 - 0.3 * (i > 12800)], 1:25600, 'UniformOutput', false);
 g_temp = [2 0.7 0.2];
 g_burn = [300000 300000 300000];
-for threads = [2 4 32 0]
+for threads = {2, 4, 32, 0, []}
+  if isempty(threads{1})
+    option = {};
+    name = 'without Threads';
+  else
+    option = {'Threads', threads{1}};
+    name = sprintf('Threads %d', threads{1});
+  end
   clear pottsAnneal
-  [p1, b1, e1] = callCaptured(g_adj, g_lambda, g_local, g_temp, g_burn);
+  [p1, b1, e1] = callCaptured(g_adj, g_lambda, g_local, g_temp, g_burn, 'Threads', 1);
   [~, next1] = callCaptured(adj, lambda, local, temp, burn);
   clear pottsAnneal
-  [pn, bn, en] = callCaptured(g_adj, g_lambda, g_local, g_temp, g_burn, 'Threads', threads);
+  [pn, bn, en] = callCaptured(g_adj, g_lambda, g_local, g_temp, g_burn, option{:});
   [~, nextn] = callCaptured(adj, lambda, local, temp, burn);
   expect(isequal(pn, p1) && isequal(bn, b1) && isequal(en, e1), ...
-         'Threads %d: the row, energy and printed lines of one thread', threads);
-  expectEqual(nextn, next1, sprintf('Threads %d: the next call continues the sequence as after one thread', threads));
-  [~, ~, s1] = pottsAnneal(g_adj, g_lambda, g_local, g_temp, g_burn, 'Seed', 8, 'Display', 'off');
-  [~, ~, sn] = pottsAnneal(g_adj, g_lambda, g_local, g_temp, g_burn, 'Seed', 8, 'Display', 'off', 'Threads', threads);
-  expect(isequal(sn, s1), 'Threads %d: the stage record of one thread', threads);
+         '%s: the row, energy and printed lines of one thread', name);
+  expectEqual(nextn, next1, sprintf('%s: the next call continues the sequence as after one thread', name));
+  [~, ~, s1] = pottsAnneal(g_adj, g_lambda, g_local, g_temp, g_burn, 'Seed', 8, 'Display', 'off', 'Threads', 1);
+  [~, ~, sn] = pottsAnneal(g_adj, g_lambda, g_local, g_temp, g_burn, 'Seed', 8, 'Display', 'off', option{:});
+  expect(isequal(rmfield(sn, 'threads'), rmfield(s1, 'threads')), '%s: the stage record of one thread', name);
+  expectEqual(s1.threads, [1 1 1], 'Threads 1: one thread a stage');
 end
+
+% --- Without 'Threads', Octave's nproc ('overridable'): OMP_NUM_THREADS
+% sets it, even within a session. A stage without steps runs on one.
+stage_burn = [300000 0 300000];
+threads_of = @(varargin) getfield(nthargout(3, @pottsAnneal, g_adj, g_lambda, g_local, g_temp, stage_burn, ...
+                                            'Seed', 8, 'Display', 'off', varargin{:}), 'threads');
+omp_before = getenv('OMP_NUM_THREADS');
+unsetenv('OMP_NUM_THREADS');
+expectEqual(threads_of(), threads_of('Threads', nproc('overridable')), 'the threads of nproc (''overridable'')');
+expectEqual(threads_of()(2), 1, 'a stage without steps: one thread');
+setenv('OMP_NUM_THREADS', '1');
+expectEqual(threads_of(), [1 1 1], 'OMP_NUM_THREADS=1: one thread');
+if nproc() >= 2
+  setenv('OMP_NUM_THREADS', '2');
+  expectEqual(threads_of(), [2 1 2], 'OMP_NUM_THREADS=2: two threads where there are steps');
+end
+if isempty(omp_before)
+  unsetenv('OMP_NUM_THREADS');
+else
+  setenv('OMP_NUM_THREADS', omp_before);
+end
+
+% --- An nproc of the user's: its count, even where the call's outputs are
+% ignored (~); one that fails or answers no count gives one thread, shows
+% nothing, and the call goes on.
+shadowed = warning('off', 'Octave:shadowed-function');
+confirm_recursive_rmdir(false, 'local');
+answers = {'error(''no count here'');', [1 1 1]
+           'n = ''eight'';',            [1 1 1]
+           'n = [4 4];',                [1 1 1]
+           'n = int32(4);',             [1 1 1]
+           'n = -1;',                   [1 1 1]};
+if nproc() >= 2
+  answers(end + 1, :) = {'n = 2;', [2 1 2]};
+end
+for k = 1:rows(answers)
+  % A folder of its own for each: Octave might not see a file rewritten
+  % within the same second.
+  shadow = tempname();
+  mkdir(shadow);
+  file = fopen(fullfile(shadow, 'nproc.m'), 'w');
+  fprintf(file, 'function n = nproc(varargin)\n%s\nend\n', answers{k, 1});
+  fclose(file);
+  addpath(shadow);
+  rehash();
+  shown = evalc('pottsAnneal(g_adj, g_lambda, g_local, g_temp, stage_burn, ''Seed'', 8, ''Display'', ''off'');');
+  % The first output ignored: the one that a function reached through
+  % feval would have taken for its own.
+  [~, ~, st] = pottsAnneal(g_adj, g_lambda, g_local, g_temp, stage_burn, 'Seed', 8, 'Display', 'off');
+  row = pottsAnneal(g_adj, g_lambda, g_local, g_temp, stage_burn, 'Seed', 8, 'Display', 'off');
+  rmpath(shadow);
+  rmdir(shadow, 's');
+  expectEqual(st.threads, answers{k, 2}, sprintf('nproc as %s: its threads', answers{k, 1}));
+  expectEqual(shown, '', sprintf('nproc as %s: nothing shown', answers{k, 1}));
+  expectEqual(row, pottsAnneal(g_adj, g_lambda, g_local, g_temp, stage_burn, 'Seed', 8, 'Display', 'off', 'Threads', 1), ...
+              sprintf('nproc as %s: the row of one thread', answers{k, 1}));
+end
+warning(shadowed);
+
+% --- 'Display', 'iter': a line as each stage ends, the clamp warning in
+% its place, then the end lines; the seconds since the call began.
+iter_temp = [2 0.001 1 1.5];
+iter_burn = [50 -3 20.7 30];
+printed = evalc('[~, e, stages] = pottsAnneal(adj, lambda, local, iter_temp, iter_burn, ''Seed'', 4, ''Display'', ''iter'');');
+expected = '';
+lowest = cummin(stages.energy);
+for j = 1:4
+  if iter_temp(j) < 0.01
+    expected = [expected 'warning: temperature must be >= 0.01 for numeric stability. updated temperature to 0.01 instead of the given one' "\n"];
+  end
+  expected = [expected sprintf('stage %d of 4: temp = %.4f steps = %d energy = %.4f minEnergy = %.4f time = * s\n', ...
+                               j, stages.temp(j), stages.steps(j), stages.energy(j), lowest(j))];
+end
+if stages.energy(end) > e
+  expected = [expected sprintf('minEnergy = %.4f currEnergy = %.4f\n', e, stages.energy(end))];
+end
+expected = [expected sprintf('energy found: %.4f\n', e)];
+expectEqual(regexprep(printed, 'time = \d+\.\d{3} s', 'time = * s'), expected, 'Display iter: its lines');
+seconds = str2double(regexp(printed, 'time = (\d+\.\d{3}) s', 'tokens', 'once'));
+expect(seconds >= 0 && seconds < 60, 'Display iter: the seconds since the call began');
+evalc('iter_row = pottsAnneal(adj, lambda, local, iter_temp, iter_burn, ''Seed'', 4, ''Display'', ''iter'');');
+quiet_row = pottsAnneal(adj, lambda, local, iter_temp, iter_burn, 'Seed', 4, 'Display', 'off');
+expectEqual(iter_row, quiet_row, 'Display iter: the row of Display off');
 expectMessage(@() pottsAnneal(adj, lambda, local, temp, burn, 'Threads', -2), ...
               'Threads must be a whole number >= 0 (0: one a core), given as a real numeric scalar', 'Threads -2');
 

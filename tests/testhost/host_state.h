@@ -32,6 +32,9 @@ namespace testhost {
 // over and forgets them.
 void beginArena();
 std::vector<Array> endArena();
+// Puts an array into the arena: the call's own until it hands it back or
+// releases it.
+mxArray* keepForCall(Array array);
 
 // The services' log since beginLog(); endLog() hands it over.
 void beginLog();

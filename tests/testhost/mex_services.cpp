@@ -15,8 +15,11 @@ std::vector<Event> event_log;
 int error_calls = 0;
 ErrorObserver error_observer = nullptr;
 bool warnings_are_errors = false;
+HostAnswer computational_threads_answer = nullptr;
 
 }  // namespace
+
+void setComputationalThreadsAnswer(HostAnswer answer) { computational_threads_answer = answer; }
 
 void beginLog() {
   event_log.clear();
@@ -97,4 +100,22 @@ int mexPrintf(const char* format, ...) {
   const int length = static_cast<int>(text.size());
   testhost::event_log.push_back({testhost::Event::Kind::Print, std::move(text)});
   return length;
+}
+
+mxArray* mexCallMATLABWithTrap(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
+  if (name == nullptr || nlhs < 0 || nrhs < 0 || (nlhs > 0 && plhs == nullptr) || (nrhs > 0 && prhs == nullptr))
+    testhost::misuse("mexCallMATLABWithTrap without a name or its argument lists");
+  testhost::event_log.push_back({testhost::Event::Kind::Call, name});
+  for (int n = 0; n < nlhs; ++n) plhs[n] = nullptr;
+  const testhost::HostAnswer answer = testhost::computational_threads_answer;
+  if (std::string(name) != "maxNumCompThreads" || answer == nullptr || nrhs != 0)
+    return testhost::keepForCall(testhost::structs({1, 1}));
+  if (nlhs > 0) plhs[0] = testhost::keepForCall(answer());
+  return nullptr;
+}
+
+int mexEvalString(const char* command) {
+  if (command == nullptr) testhost::misuse("mexEvalString without a command");
+  testhost::event_log.push_back({testhost::Event::Kind::Eval, command});
+  return 0;
 }

@@ -113,12 +113,12 @@ const mxArray_tag& checked(const mxArray* array, const char* function) {
   return *array;
 }
 
+}  // namespace
+
 mxArray* keepForCall(Array array) {
   arena.push_back(std::move(array));
   return arena.back().get();
 }
-
-}  // namespace
 
 void ArrayDeleter::operator()(mxArray* array) const { std::default_delete<mxArray_tag>()(array); }
 
@@ -294,6 +294,15 @@ mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fiel
   for (int f = 0; f < nfields; ++f) array->field_names.emplace_back(fieldnames[f]);
   array->elements.resize(testhost::elementCount(array->dims) * static_cast<std::size_t>(nfields));
   return testhost::keepForCall(std::move(array));
+}
+
+void mxDestroyArray(mxArray* array) {
+  if (array == nullptr) return;
+  auto& arena = testhost::arena;
+  const auto found = std::find_if(arena.begin(), arena.end(),
+                                  [array](const testhost::Array& a) { return a.get() == array; });
+  if (found == arena.end()) testhost::misuse("mxDestroyArray of an array the call does not own");
+  arena.erase(found);
 }
 
 // The value leaves the call's arena: it belongs to the struct now.

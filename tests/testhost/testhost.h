@@ -87,8 +87,11 @@ const mxArray* field(const mxArray* array, const char* name, std::size_t index =
 
 using MexFunction = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
+// Warnings, printed text and errors; the host's functions that the call
+// asked something of (mexCallMATLABWithTrap: the function's name) and the
+// commands it had the host run (mexEvalString: the command).
 struct Event {
-  enum class Kind { Warning, Print, Error };
+  enum class Kind { Warning, Print, Error, Call, Eval };
   Kind kind;
   std::string text;
 };
@@ -130,6 +133,14 @@ struct HostError {
   std::string message;
   std::string identifier;
 };
+
+// ---- The host's functions that mexCallMATLABWithTrap reaches: only
+// maxNumCompThreads, which answers with the array that `answer` makes (a
+// fresh one for every question), or, while `answer` is null (the default),
+// fails as the call of a function the host lacks does, with an exception
+// object. Any other name fails so too.
+using HostAnswer = Array (*)();
+void setComputationalThreadsAnswer(HostAnswer answer);
 
 // ---- The interrupt flag (utIsInterruptPending, MATLAB's libut).
 

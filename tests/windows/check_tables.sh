@@ -22,13 +22,16 @@ set -euo pipefail
 objdump=$1
 module=$2
 
-expected_host_imports="libmex.dll mexErrMsgIdAndTxt
+expected_host_imports="libmex.dll mexCallMATLABWithTrap
+libmex.dll mexErrMsgIdAndTxt
 libmex.dll mexErrMsgTxt
+libmex.dll mexEvalString
 libmex.dll mexPrintf
 libmex.dll mexWarnMsgTxt
 libmx.dll mxCreateDoubleScalar
 libmx.dll mxCreateNumericArray_700
 libmx.dll mxCreateStructMatrix_700
+libmx.dll mxDestroyArray
 libmx.dll mxGetCell_700
 libmx.dll mxGetClassID
 libmx.dll mxGetData

@@ -114,6 +114,9 @@ POTTS_MX_API mxArray* mxCreateDoubleScalar(double value);
  * array stored in a field belongs to the struct from then on. */
 POTTS_MX_API mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fieldnames);
 POTTS_MX_API void mxSetFieldByNumber(mxArray* array, mwIndex index, int fieldnumber, mxArray* value);
+/* Releases an array that the module created or that the host handed it as
+ * its own (the answers of mexCallMATLABWithTrap). */
+POTTS_MX_API void mxDestroyArray(mxArray* array);
 
 /* Services. mexErrMsgTxt and mexErrMsgIdAndTxt show the message as an error
  * and never return to their caller; the latter gives the error an
@@ -122,6 +125,13 @@ POTTS_MX_API void mexErrMsgTxt(const char* message);
 POTTS_MX_API void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
 POTTS_MX_API void mexWarnMsgTxt(const char* message);
 POTTS_MX_API int mexPrintf(const char* format, ...);
+/* Calls the host's function `name` with nrhs inputs for nlhs outputs, which
+ * then belong to the caller. An error in it does not end the call: it
+ * gives an exception object (the caller's to release), else null. */
+POTTS_MX_API mxArray* mexCallMATLABWithTrap(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
+                                            const char* name);
+/* Runs a command in the caller's workspace; 1 when it failed, else 0. */
+POTTS_MX_API int mexEvalString(const char* command);
 
 /* The module's one export, called by the host for every call. */
 POTTS_MEX_ENTRY void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
