@@ -25,13 +25,19 @@ function varargout = pottsAnneal(varargin)
 %                          energy is never above the start's.
 %     'Display', 'off'     prints neither of the run's lines ('on', the
 %                          default, prints them); warnings are shown still.
+%                          'iter' prints besides a line as each stage ends
+%                          (see Printed lines).
 %     'Threads', n         runs the steps on up to n threads (0: one a core;
 %                          at most 64), with exactly the moves of one
 %                          thread: the same result, record and printed
-%                          lines. Fewer are used where more would not pay
-%                          (small models, short stages, graphs whose node
-%                          numbers do not make regions with short borders,
-%                          as a grid's do).
+%                          lines. Without it, the host's count: MATLAB's
+%                          maxNumCompThreads, Octave's nproc ('overridable')
+%                          (set by OMP_NUM_THREADS), within the cores the
+%                          process may use. Fewer are used where more
+%                          would not pay (small models, short stages,
+%                          graphs whose node numbers do not make regions
+%                          with short borders, as a grid's do), and none
+%                          for a call without steps.
 %
 %   The energy minimised, for a labelling x (x(i) in 1 .. numel(local{i})):
 %
@@ -77,13 +83,15 @@ function varargout = pottsAnneal(varargin)
 %                   schedule, say) it is the random start.
 %     min_energy    the energy of best; realmax when no stage ended below
 %                   it (an empty schedule, say) and no start was given.
-%     stages        a struct with four 1 x S rows, one entry per stage:
+%     stages        a struct with five 1 x S rows, one entry per stage:
 %                     temp     the temperature the stage ran at (after the
 %                              raise of values below 0.01);
 %                     steps    the steps it took (burning_time truncated
 %                              toward zero, 0 for a count below 0);
 %                     energy   the energy of the chain at its end;
-%                     changed  how many of its steps changed a label.
+%                     changed  how many of its steps changed a label;
+%                     threads  the threads its steps ran on (1 for a
+%                              stage without steps).
 %                   plot(stages.energy) shows how the energy fell, and
 %                   stages.changed ./ stages.steps how often moves were
 %                   taken.
@@ -93,7 +101,12 @@ function varargout = pottsAnneal(varargin)
 %                   only when the last stage ended above the lowest energy;
 %     energy found: <lowest>
 %                   always; both with four decimals. 'Display', 'off'
-%                   silences them.
+%                   silences them. With 'Display', 'iter', first, as each
+%                   stage j of S ends:
+%     stage j of S: temp = T steps = n energy = E minEnergy = m time = t s
+%                   its temperature T, steps n and energy E, the lowest
+%                   energy so far m (four decimals) and the seconds since
+%                   the call began t (three).
 %
 %   The run: a random start (label 1 or 2 with equal chance), then for each
 %   stage j the temperature temp(j) and burning_time(j) Metropolis steps,
@@ -172,7 +185,7 @@ function varargout = pottsAnneal(varargin)
 %     option '<name>' has no value after it
 %     Seed must be a whole number in 0..4294967295, given as a real
 %       numeric scalar
-%     Display must be 'on' or 'off'
+%     Display must be 'on', 'off' or 'iter'
 %     Threads must be a whole number >= 0 (0: one a core), given as a real
 %       numeric scalar
 %     InitialLabels must be a real, full numeric array (double, single or
@@ -201,7 +214,7 @@ function varargout = pottsAnneal(varargin)
 %   See also pottsGrid, pottsGraph, pottsGaussianLocal, pottsEnergy,
 %   pottsSchedule.
 %
-%   pottsAnneal 0.3.0
+%   pottsAnneal 0.4.0
 
 % This file carries the help text. Beside the compiled module (in the same
 % folder) the module takes precedence and this body never runs; it runs

@@ -201,6 +201,8 @@ struct Case {
   // The host's interrupt flag says yes from this question on (libut's
   // utIsInterruptPending); 0: never.
   long long interrupt_from_question = 0;
+  // What the host's maxNumCompThreads answers; null: it fails.
+  testhost::HostAnswer threads_answer = nullptr;
 };
 
 // The malformed calls of the shared table, each with the error it must end
@@ -311,6 +313,17 @@ std::vector<Case> runCases() {
                     cells(chars("Threads"), scalar(threads), chars("Seed"), scalar(5))));
     add("after a call on threads", 1, inputs(path, {2.0, 1.0}, {10, 10}));
   }
+  // Without 'Threads': the host's count (the moves of one thread all the
+  // same), or one thread where the host's question fails.
+  const struct {
+    const char* name;
+    testhost::HostAnswer answer;
+  } host_counts[] = {{"4", [] { return scalar(4); }}, {"failing", nullptr}};
+  for (const auto& count : host_counts) {
+    table.push_back({std::string("a 200x200 grid, unseeded, the host's count ") + count.name, 3,
+                     inputs(grid(200, 3, 0.6), {2.0, 0.7, 0.2}, {300000, 0, 300000}), {}, {}, 0, count.answer});
+    add("after a call on the host's count", 1, inputs(path, {2.0, 1.0}, {10, 10}));
+  }
   return table;
 }
 
@@ -399,7 +412,7 @@ void recordOutput(std::ostream& out, const std::string& slot, const mxArray* arr
 
 // The stage record's fields, each on a line of its own.
 void recordFields(std::ostream& out, const std::string& slot, const mxArray* array) {
-  for (const char* name : {"temp", "steps", "energy", "changed"})
+  for (const char* name : {"temp", "steps", "energy", "changed", "threads"})
     recordOutput(out, slot + "." + name, testhost::field(array, name));
 }
 
@@ -435,6 +448,8 @@ const char* eventName(testhost::Event::Kind kind) {
     case testhost::Event::Kind::Warning: return "warning";
     case testhost::Event::Kind::Print: return "print";
     case testhost::Event::Kind::Error: return "error";
+    case testhost::Event::Kind::Call: return "call";
+    case testhost::Event::Kind::Eval: return "eval";
   }
   return "?";
 }
@@ -445,11 +460,13 @@ bool runCase(const Module& module, std::size_t number, const Case& c, std::ostre
   std::vector<const mxArray*> args;
   for (const Array& arg : c.args) args.push_back(arg.get());
   testhost::setInterruptFromQuestion(c.interrupt_from_question);
+  testhost::setComputationalThreadsAnswer(c.threads_answer);
   const auto started = std::chrono::steady_clock::now();
   const testhost::CallResult result = testhost::call(module.entry, c.nlhs, args);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   const long long questions = testhost::interruptQuestions();
   testhost::setInterruptFromQuestion(0);
+  testhost::setComputationalThreadsAnswer(nullptr);
   out << "call " << number << ' ' << c.name << " nlhs=" << c.nlhs << '\n';
   for (const testhost::Event& event : result.events)
     out << eventName(event.kind) << ' ' << escaped(event.text) << '\n';
