@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """How soon the lines of 'Display', 'iter' reach a user: an interactive
-octave-cli reading commands from a pipe, as in tests/octave/interrupt_test.py,
+octave-cli reading commands from a pipe, as the tests do (tests/octave/octave_pipe.py),
 runs calls of six stages of about half a second each and the script notes
 when each stage's line arrives.
 
@@ -20,7 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "octave"))
-from interrupt_test import Octave  # noqa: E402
+from octave_pipe import Octave  # noqa: E402
 
 STAGES = 6
 TIMEOUT = 120.0

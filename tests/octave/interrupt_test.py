@@ -7,12 +7,13 @@ through a pipe, as a user at the prompt would meet it.
 KIND ('oct' or 'mex') is the module that MODULE_DIR must lead to. The script
 starts octave-cli reading commands from a pipe, starts a call that would run
 for minutes, sends SIGINT to Octave a second into it and then a command that
-prints a marker. Checks, for several interrupted calls in a row:
+prints a marker. Checks, for several interrupted calls on one thread in a
+row, and for one on four threads and one without 'Threads':
   - the marker arrives within a second of the signal (the call ended and
     Octave is back at its prompt), and the rest of the interrupted command
     line was skipped, with no error printed;
-  - the resident set does not grow over the interrupted calls (everything a
-    call built was released);
+  - the resident set does not grow over the interrupted calls on one
+    thread (everything a call built was released);
 then that signals Octave handles other than SIGINT (a child started with
 system(..., 'async') ending, a SIGCHLD) leave a call running to its end, with
 its result assigned and the rest of the command line run; that SIGINT during
@@ -75,11 +76,17 @@ def run(octave, module_dir, kind, root):
     if arrived is None:
         return 1
 
+    # On one thread, as calls without 'Threads' ran before they took the
+    # host's count: one of the first calls on ten threads or so leaves the
+    # process 6 to 15 MB more resident, once, and the level stays flat
+    # afterwards (twenty calls in a row; the .oct's step goes with the C
+    # library's mmap threshold fixed, MALLOC_MMAP_THRESHOLD_, the .mex's
+    # does not), so that the comparison below would take it for a leak.
     latencies = []
     resident = []
     for k in range(1, REPEATS + 1):
         interrupted = interrupt_call(
-            octave, "interrupt %d" % k, "best = pottsAnneal(adjMat, lambda, local, 1, 2e9);",
+            octave, "interrupt %d" % k, "best = pottsAnneal(adjMat, lambda, local, 1, 2e9, 'Threads', 1);",
             CALL_RUNNING_BEFORE_SIGNAL, MARKER_DEADLINE)
         if interrupted is None:
             return 1
@@ -89,18 +96,20 @@ def run(octave, module_dir, kind, root):
               "interrupt %d: Octave printed %r" % (k, before))
         resident.append(octave.resident_kb())
 
-    # On four threads: the calling thread asks between pieces of steps, the
-    # workers stop with it, and the call ends as one on one thread does.
-    interrupted = interrupt_call(
-        octave, "interrupt on threads",
-        "best = pottsAnneal(adjMat, lambda, local, 1, 2e9, 'Threads', 4);",
-        CALL_RUNNING_BEFORE_SIGNAL, MARKER_DEADLINE)
-    if interrupted is None:
-        return 1
-    latency, before = interrupted
-    print("SIGINT to marker, on four threads: %.3f s" % latency, flush=True)
-    check(not any("error" in line for line in before),
-          "interrupt on threads: Octave printed %r" % before)
+    # On four threads, and without 'Threads' (the host's count): the
+    # calling thread asks between pieces of steps, the workers stop with
+    # it, and the call ends as one on one thread does.
+    for name, option in (("on four threads", ", 'Threads', 4"), ("without Threads", "")):
+        interrupted = interrupt_call(
+            octave, "interrupt " + name,
+            "best = pottsAnneal(adjMat, lambda, local, 1, 2e9%s);" % option,
+            CALL_RUNNING_BEFORE_SIGNAL, MARKER_DEADLINE)
+        if interrupted is None:
+            return 1
+        latency, before = interrupted
+        print("SIGINT to marker, %s: %.3f s" % (name, latency), flush=True)
+        check(not any("error" in line for line in before),
+              "interrupt %s: Octave printed %r" % (name, before))
 
     # The heap's resident pages move between a few levels from call to
     # call; a call that kept what it built would raise every later value,
