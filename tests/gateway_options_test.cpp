@@ -17,6 +17,7 @@
 #include "hosts/mex/mex_gateway.h"
 #include "inference/Metropolis.h"
 #include "model/PottsMRF.h"
+#include "common/thread_team.h"
 #include "run/anneal.h"
 #include "tests/testhost/host_state.h"
 #include "tests/testhost/testhost.h"
@@ -474,7 +475,10 @@ class HostThreads {
 struct HostAnswerCase {
   const char* name;
   testhost::HostAnswer answer;  // null: the host has no such function
-  double like_threads;          // the 'Threads' count the call must act as
+  // The most threads a stage may take: the answer's count, within the
+  // cores (0); 1 for an answer that is no count. Below it the run follows
+  // the machine's load.
+  double most_threads;
 };
 
 TEST(GatewayOptions, WithoutThreadsACallTakesTheHostsCountAndMakesTheCallOfOneThread) {
@@ -508,10 +512,10 @@ TEST(GatewayOptions, WithoutThreadsACallTakesTheHostsCountAndMakesTheCallOfOneTh
     // An explicit count is not asked of the host.
     EXPECT_EQ(one.thread_questions, 0);
     EXPECT_EQ(one.threads, std::vector<double>(problem.temp.size(), 1.0));
+    const double cores = std::min(potts::ThreadTeam::coresAvailable(), potts::kMostThreads);
     for (const HostAnswerCase& c : cases) {
       SCOPED_TRACE(c.name);
-      potts::LcgSource like_generator;
-      const Outcome like = callModule(problem, options(cells(text("Threads"), number(c.like_threads))), like_generator);
+      const double most = c.most_threads == 0 ? cores : std::min(c.most_threads, cores);
       const HostThreads answer(c.answer);
       potts::LcgSource generator;
       const Outcome call = callModule(problem, options({}), generator);
@@ -521,10 +525,12 @@ TEST(GatewayOptions, WithoutThreadsACallTakesTheHostsCountAndMakesTheCallOfOneTh
       // The answer, and the exception object of a failed question, are
       // released within the call.
       EXPECT_EQ(call.arrays_discarded, 0u);
-      EXPECT_EQ(call.threads, like.threads);
-      if (c.like_threads != 1) {
-        EXPECT_GT(*std::max_element(call.threads.begin(), call.threads.end()), 1.0);
+      for (const double threads : call.threads) {
+        EXPECT_GE(threads, 1.0);
+        EXPECT_LE(threads, most);
       }
+      // The stage of 1000 steps is too short for threads.
+      EXPECT_EQ(call.threads[2], 1.0);
     }
   }
 }

@@ -116,19 +116,20 @@ for threads = {2, 4, 32, 0, []}
 end
 
 % --- Without 'Threads', Octave's nproc ('overridable'): OMP_NUM_THREADS
-% sets it, even within a session. A stage without steps runs on one.
+% sets it, even within a session. A stage without steps runs on one. Below
+% the count, a call takes as many threads as pay on the machine's load.
 stage_burn = [300000 0 300000];
 threads_of = @(varargin) getfield(nthargout(3, @pottsAnneal, g_adj, g_lambda, g_local, g_temp, stage_burn, ...
                                             'Seed', 8, 'Display', 'off', varargin{:}), 'threads');
 omp_before = getenv('OMP_NUM_THREADS');
 unsetenv('OMP_NUM_THREADS');
-expectEqual(threads_of(), threads_of('Threads', nproc('overridable')), 'the threads of nproc (''overridable'')');
-expectEqual(threads_of()(2), 1, 'a stage without steps: one thread');
+within = @(threads, most) all(threads >= 1 & threads <= most) && threads(2) == 1;
+expect(within(threads_of(), nproc('overridable')), 'at most the threads of nproc (''overridable''), one without steps');
 setenv('OMP_NUM_THREADS', '1');
 expectEqual(threads_of(), [1 1 1], 'OMP_NUM_THREADS=1: one thread');
 if nproc() >= 2
   setenv('OMP_NUM_THREADS', '2');
-  expectEqual(threads_of(), [2 1 2], 'OMP_NUM_THREADS=2: two threads where there are steps');
+  expect(within(threads_of(), 2), 'OMP_NUM_THREADS=2: at most two threads where there are steps');
 end
 if isempty(omp_before)
   unsetenv('OMP_NUM_THREADS');
@@ -141,14 +142,12 @@ end
 % nothing, and the call goes on.
 shadowed = warning('off', 'Octave:shadowed-function');
 confirm_recursive_rmdir(false, 'local');
-answers = {'error(''no count here'');', [1 1 1]
-           'n = ''eight'';',            [1 1 1]
-           'n = [4 4];',                [1 1 1]
-           'n = int32(4);',             [1 1 1]
-           'n = -1;',                   [1 1 1]};
-if nproc() >= 2
-  answers(end + 1, :) = {'n = 2;', [2 1 2]};
-end
+answers = {'error(''no count here'');', 1
+           'n = ''eight'';',            1
+           'n = [4 4];',                1
+           'n = int32(4);',             1
+           'n = -1;',                   1
+           'n = 2;',                    2};
 for k = 1:rows(answers)
   % A folder of its own for each: Octave might not see a file rewritten
   % within the same second.
@@ -166,7 +165,11 @@ for k = 1:rows(answers)
   row = pottsAnneal(g_adj, g_lambda, g_local, g_temp, stage_burn, 'Seed', 8, 'Display', 'off');
   rmpath(shadow);
   rmdir(shadow, 's');
-  expectEqual(st.threads, answers{k, 2}, sprintf('nproc as %s: its threads', answers{k, 1}));
+  if answers{k, 2} == 1
+    expectEqual(st.threads, [1 1 1], sprintf('nproc as %s: one thread', answers{k, 1}));
+  else
+    expect(within(st.threads, answers{k, 2}), 'nproc as %s: at most its threads', answers{k, 1});
+  end
   expectEqual(shown, '', sprintf('nproc as %s: nothing shown', answers{k, 1}));
   expectEqual(row, pottsAnneal(g_adj, g_lambda, g_local, g_temp, stage_burn, 'Seed', 8, 'Display', 'off', 'Threads', 1), ...
               sprintf('nproc as %s: the row of one thread', answers{k, 1}));

@@ -412,7 +412,8 @@ void recordOutput(std::ostream& out, const std::string& slot, const mxArray* arr
 
 // The stage record's fields, each on a line of its own.
 void recordFields(std::ostream& out, const std::string& slot, const mxArray* array) {
-  for (const char* name : {"temp", "steps", "energy", "changed", "threads"})
+  // Not the threads, which follow each machine's load.
+  for (const char* name : {"temp", "steps", "energy", "changed"})
     recordOutput(out, slot + "." + name, testhost::field(array, name));
 }
 
