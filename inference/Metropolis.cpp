@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "common/shared_ranges.h"
 #include "inference/metropolis_burn_in.h"
 #include "inference/potts_kernel.h"
 #include "inference/prefetch_schedule.h"
@@ -83,7 +84,11 @@ void Metropolis::getState(Labelling& out) const {
     return;
   }
   out.resize(cells_.size());
-  for (std::size_t i = 0; i < cells_.size(); ++i) out[i] = cellLabel(cells_[i]);
+  const LabelCell* cells = cells_.data();
+  std::int32_t* labels = out.data();
+  shareOut(team, cells_.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) labels[i] = cellLabel(cells[i]);
+  });
 }
 
 void Metropolis::bringUpToDate() {

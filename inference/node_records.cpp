@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "common/shared_ranges.h"
+
 namespace potts {
 
 namespace {
@@ -103,14 +105,17 @@ bool NodeRecords::potentialsCurrent(const PottsMRF& model) const {
   return potentialsAt() != 0 && potentials_valid_ && potentials_of_change_ == model.temperature_changes;
 }
 
-void NodeRecords::refreshPotentials(const PottsMRF& model) {
+void NodeRecords::refreshPotentials(const PottsMRF& model, ThreadTeam* team) {
   if (potentialsAt() == 0) return;
   const double* local = model.local.data();
   const std::size_t k = num_nodes_ > 0 ? model.local.numEntries() / static_cast<std::size_t>(num_nodes_) : 0;
-  for (std::int32_t i = 0; i < num_nodes_; ++i) {
-    unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride();
-    std::memcpy(record + potentialsAt(), local + static_cast<std::size_t>(i) * k, k * sizeof(double));
-  }
+  unsigned char* records = bytes_.data();
+  const std::size_t at = potentialsAt();
+  const std::size_t bytes_per_record = stride();
+  shareOut(team, static_cast<std::size_t>(num_nodes_), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i)
+      std::memcpy(records + i * bytes_per_record + at, local + i * k, k * sizeof(double));
+  });
   potentials_valid_ = true;
   potentials_of_change_ = model.temperature_changes;
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "common/large_array.h"
+#include "common/thread_team.h"
 #include "model/PottsMRF.h"
 
 namespace potts {
@@ -67,8 +68,9 @@ class NodeRecords {
   // model's as it stores them now.
   bool holdsPotentials() const { return layout_.potentials_at != 0; }
   bool potentialsCurrent(const PottsMRF& model) const;
-  // Copies the model's potentials as it stores them now.
-  void refreshPotentials(const PottsMRF& model);
+  // Copies the model's potentials as it stores them now, shared out on
+  // `team` where there is one.
+  void refreshPotentials(const PottsMRF& model, ThreadTeam* team = nullptr);
 
   const unsigned char* data() const { return bytes_.data(); }
   std::size_t stride() const { return layout_.stride; }

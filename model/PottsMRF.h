@@ -75,15 +75,16 @@ class PottsMRF final : public MRF {
   // a sampler runs on the model.
   std::uint64_t temperature_changes = 0;
 
-  // From this many potentials (or nodes, for the energy) a change of
-  // temperature (or the energy) is shared out among the team's threads.
-  static constexpr std::size_t kEntriesWorthThreads = std::size_t{1} << 17;
+  // The stage ends share their passes out among the team's threads from
+  // kEntriesWorthThreads potentials (or nodes, for the energy) on
+  // (common/shared_ranges.h).
 
  private:
   double sharedEnergy(const Labelling& x) const;
-  // The energy's terms as the team computes them, kept for the next stage.
-  mutable std::vector<double> local_terms_;
-  mutable std::vector<unsigned char> cut_entries_;
+  // Each thread's terms of the energy, in the order of the sum, kept for
+  // the next stage.
+  mutable std::vector<std::vector<double>> energy_terms_;
+  mutable std::vector<std::size_t> energy_term_counts_;
 };
 
 // The texts of the model's warnings.

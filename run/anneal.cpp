@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/host_services.h"
+#include "common/shared_ranges.h"
 #include "common/thread_team.h"
 #include "inference/Metropolis.h"
 
@@ -95,6 +96,7 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   for (std::int32_t stage = 0; stage < schedule_length; ++stage) {
     model.setTemperature(temp[stage]);
     const std::uint64_t changed_before = sampler->changed_steps;
+    sampler->stage_steps = burning_time[stage];
     // The stage's steps in pieces, with a question to the host between
     // them; the last piece's question is the stage end's.
     for (std::int32_t left = burning_time[stage]; left > 0;) {
@@ -111,7 +113,10 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
     // Strict: a tie keeps the earlier labelling, and NaN never replaces.
     if (result.min_energy > curr_energy) {
       result.min_energy = curr_energy;
-      std::copy(current.begin(), current.end(), result.best.begin());
+      std::int32_t* best = result.best.data();
+      shareOut(team.get(), size, [&](std::size_t begin, std::size_t end) {
+        std::copy(current.begin() + begin, current.begin() + end, best + begin);
+      });
     }
     if (services.interruptRequested()) throw RunInterrupted{};
   }
