@@ -48,77 +48,68 @@ void PottsMRF::setTemperature(double T) {
   temperature = T;
 }
 
-// The sum of the definition, term by term in its order, in one pass. A
-// labelling's agreeing neighbours add 0.0 in place of a branch that no
-// predictor can guess: the sum starts at +0.0 and no addition or
-// subtraction of the terms makes it -0.0 (an exact zero of two nonzero
-// terms is +0.0), and adding +0.0 leaves every other double as it is.
+// The energy's terms, in the order of its sum, are written out by node
+// ranges (on the team, a range a thread) into lists, and the lists added
+// up one after another: the additions of the definition in its order,
+// over contiguous doubles, without a branch on the labels. One thread
+// writes and adds a few thousand nodes at a time, in lists that stay in
+// its caches.
 double PottsMRF::energy(const Labelling& x) const {
   const std::size_t nodes = static_cast<std::size_t>(std::max(num_nodes, 0));
-  if (team != nullptr && team->size() > 1 && nodes >= kEntriesWorthThreads) return sharedEnergy(x);
-  const std::size_t* offsets = adj->offsets() ? adj->offsets()->data() : nullptr;
-  const std::int32_t* neighbour = adj->data();
-  const std::size_t* weight_offsets = lambda.offsets() ? lambda.offsets()->data() : nullptr;
-  const double* weight = lambda.data();
   double sum = 0.0;
-  for (std::size_t i = 0; i < nodes; ++i) {
-    const std::int32_t label = x[i];
-    sum -= temperature * std::log(local[static_cast<std::int32_t>(i)][label]);
-    const std::size_t first = offsets[i];
-    const std::size_t weights = weight_offsets[i];
-    for (std::size_t e = first; e < offsets[i + 1]; ++e) {
-      const std::int32_t j = neighbour[e];
-      if (j <= static_cast<std::int32_t>(i)) continue;
-      const double term[2] = {0.0, weight[weights + (e - first)]};
-      sum += term[label != x[static_cast<std::size_t>(j)]];
-    }
+  const auto add = [&sum](const std::vector<double>& terms, std::size_t count) {
+    const double* term = terms.data();
+    for (std::size_t k = 0; k < count; ++k) sum += term[k];
+  };
+  if (team != nullptr && team->size() > 1 && nodes >= kEntriesWorthThreads) {
+    const int threads = team->size();
+    energy_terms_.resize(static_cast<std::size_t>(threads));
+    energy_term_counts_.resize(static_cast<std::size_t>(threads));
+    team->run(threads, [&](int t) {
+      const std::size_t slice = static_cast<std::size_t>(t);
+      energy_term_counts_[slice] =
+          energyTerms(x, nodes * t / threads, nodes * (t + 1) / threads, energy_terms_[slice]);
+    });
+    for (std::size_t t = 0; t < energy_terms_.size(); ++t) add(energy_terms_[t], energy_term_counts_[t]);
+    return sum;
   }
+  constexpr std::size_t kNodesAtATime = 2048;
+  energy_terms_.resize(1);
+  for (std::size_t begin = 0; begin < nodes; begin += kNodesAtATime)
+    add(energy_terms_[0], energyTerms(x, begin, std::min(nodes, begin + kNodesAtATime), energy_terms_[0]));
   return sum;
 }
 
-// The terms on the team, each thread those of its nodes in order into a
-// list of its own (a node's local term, then the weights of its cut
-// edges' lower ends); then the lists added up one after another, the
-// additions of the one pass in its order. sum -= a is sum += -a, but for
-// a NaN, whose sign the negation would flip: the list holds a itself,
-// which an addition hands on as the subtraction does.
-double PottsMRF::sharedEnergy(const Labelling& x) const {
-  const std::size_t nodes = static_cast<std::size_t>(num_nodes);
+// For each node of begin .. end - 1 in order, its local term, then the
+// weight of each entry whose neighbour is greater and labelled otherwise;
+// `terms` grows to hold them. sum -= a is sum += -a, but for a NaN, whose
+// sign the negation would flip: the list holds a itself, which an
+// addition hands on as the subtraction does.
+std::size_t PottsMRF::energyTerms(const Labelling& x, std::size_t begin, std::size_t end,
+                                  std::vector<double>& terms) const {
   const std::size_t* offsets = adj->offsets()->data();
   const std::int32_t* neighbour = adj->data();
+  const std::size_t* weight_offsets = lambda.offsets()->data();
   const double* weight = lambda.data();
-  const int threads = team->size();
-  energy_terms_.resize(static_cast<std::size_t>(threads));
-  energy_term_counts_.resize(static_cast<std::size_t>(threads));
-  team->run(threads, [&](int t) {
-    std::vector<double>& terms = energy_terms_[static_cast<std::size_t>(t)];
-    std::size_t count = 0;
-    const std::size_t end = nodes * (t + 1) / threads;
-    for (std::size_t i = nodes * t / threads; i < end; ++i) {
-      const std::size_t first = offsets[i];
-      const std::size_t last = offsets[i + 1];
-      // Room for every term the node may have, before they are counted.
-      if (terms.size() < count + 1 + (last - first))
-        terms.resize(std::max(count + 1 + (last - first), terms.size() + terms.size() / 2 + 1024));
-      double* out = terms.data();
-      const std::int32_t label = x[i];
-      const double local_term = temperature * std::log(local[static_cast<std::int32_t>(i)][label]);
-      out[count++] = std::isnan(local_term) ? local_term : -local_term;
-      for (std::size_t e = first; e < last; ++e) {
-        const std::int32_t j = neighbour[e];
-        out[count] = weight[e];
-        count += static_cast<std::size_t>((j > static_cast<std::int32_t>(i)) & (label != x[static_cast<std::size_t>(j)]));
-      }
+  std::size_t count = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::size_t first = offsets[i];
+    const std::size_t last = offsets[i + 1];
+    // Room for every term the node may have, before they are counted.
+    if (terms.size() < count + 1 + (last - first))
+      terms.resize(std::max(count + 1 + (last - first), terms.size() + terms.size() / 2 + 1024));
+    double* out = terms.data();
+    const std::int32_t label = x[i];
+    const double local_term = temperature * std::log(local[static_cast<std::int32_t>(i)][label]);
+    out[count++] = std::isnan(local_term) ? local_term : -local_term;
+    const double* weights = weight + weight_offsets[i];
+    for (std::size_t e = first; e < last; ++e) {
+      const std::int32_t j = neighbour[e];
+      out[count] = weights[e - first];
+      count += static_cast<std::size_t>((j > static_cast<std::int32_t>(i)) & (label != x[static_cast<std::size_t>(j)]));
     }
-    energy_term_counts_[static_cast<std::size_t>(t)] = count;
-  });
-  double sum = 0.0;
-  for (int t = 0; t < threads; ++t) {
-    const double* terms = energy_terms_[static_cast<std::size_t>(t)].data();
-    const std::size_t count = energy_term_counts_[static_cast<std::size_t>(t)];
-    for (std::size_t k = 0; k < count; ++k) sum += terms[k];
   }
-  return sum;
+  return count;
 }
 
 }  // namespace potts

@@ -80,8 +80,9 @@ class PottsMRF final : public MRF {
   // (common/shared_ranges.h).
 
  private:
-  double sharedEnergy(const Labelling& x) const;
-  // Each thread's terms of the energy, in the order of the sum, kept for
+  std::size_t energyTerms(const Labelling& x, std::size_t begin, std::size_t end,
+                          std::vector<double>& terms) const;
+  // The energy's terms in the order of its sum, a list a thread, kept for
   // the next stage.
   mutable std::vector<std::vector<double>> energy_terms_;
   mutable std::vector<std::size_t> energy_term_counts_;

@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "common/host_services.h"
-#include "common/shared_ranges.h"
 #include "common/thread_team.h"
 #include "inference/Metropolis.h"
 
@@ -113,10 +112,9 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
     // Strict: a tie keeps the earlier labelling, and NaN never replaces.
     if (result.min_energy > curr_energy) {
       result.min_energy = curr_energy;
-      std::int32_t* best = result.best.data();
-      shareOut(team.get(), size, [&](std::size_t begin, std::size_t end) {
-        std::copy(current.begin() + begin, current.begin() + end, best + begin);
-      });
+      // The stage's labelling becomes the best by a swap, not a copy: the
+      // next stage's getState writes every label of current afresh.
+      current.swap(result.best);
     }
     if (services.interruptRequested()) throw RunInterrupted{};
   }
