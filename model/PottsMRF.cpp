@@ -48,19 +48,18 @@ void PottsMRF::setTemperature(double T) {
   temperature = T;
 }
 
-// The energy's terms, in the order of its sum, are written out by node
-// ranges (on the team, a range a thread) into lists, and the lists added
-// up one after another: the additions of the definition in its order,
-// over contiguous doubles, without a branch on the labels. One thread
-// writes and adds a few thousand nodes at a time, in lists that stay in
-// its caches.
+// The sum of the definition, term by term in its order. On one thread in
+// one pass, in which an agreeing neighbour adds 0.0 in place of a branch
+// that no predictor can guess: the sum starts at +0.0, no addition or
+// subtraction of the terms makes it -0.0 (an exact zero of two nonzero
+// terms is +0.0), and adding +0.0 leaves every other double as it is. The
+// additions wait on one another, but the logs do not wait on them, so the
+// two overlap. On the team the threads list the terms, a list a range of
+// nodes, and the calling thread adds the lists up one after another: the
+// same additions in the same order, over contiguous doubles.
 double PottsMRF::energy(const Labelling& x) const {
   const std::size_t nodes = static_cast<std::size_t>(std::max(num_nodes, 0));
   double sum = 0.0;
-  const auto add = [&sum](const std::vector<double>& terms, std::size_t count) {
-    const double* term = terms.data();
-    for (std::size_t k = 0; k < count; ++k) sum += term[k];
-  };
   if (team != nullptr && team->size() > 1 && nodes >= kEntriesWorthThreads) {
     const int threads = team->size();
     energy_terms_.resize(static_cast<std::size_t>(threads));
@@ -70,13 +69,28 @@ double PottsMRF::energy(const Labelling& x) const {
       energy_term_counts_[slice] =
           energyTerms(x, nodes * t / threads, nodes * (t + 1) / threads, energy_terms_[slice]);
     });
-    for (std::size_t t = 0; t < energy_terms_.size(); ++t) add(energy_terms_[t], energy_term_counts_[t]);
+    for (std::size_t t = 0; t < energy_terms_.size(); ++t) {
+      const double* term = energy_terms_[t].data();
+      for (std::size_t k = 0; k < energy_term_counts_[t]; ++k) sum += term[k];
+    }
     return sum;
   }
-  constexpr std::size_t kNodesAtATime = 2048;
-  energy_terms_.resize(1);
-  for (std::size_t begin = 0; begin < nodes; begin += kNodesAtATime)
-    add(energy_terms_[0], energyTerms(x, begin, std::min(nodes, begin + kNodesAtATime), energy_terms_[0]));
+  const std::size_t* offsets = adj->offsets() ? adj->offsets()->data() : nullptr;
+  const std::int32_t* neighbour = adj->data();
+  const std::size_t* weight_offsets = lambda.offsets() ? lambda.offsets()->data() : nullptr;
+  const double* weight = lambda.data();
+  for (std::size_t i = 0; i < nodes; ++i) {
+    const std::int32_t label = x[i];
+    sum -= temperature * std::log(local[static_cast<std::int32_t>(i)][label]);
+    const std::size_t first = offsets[i];
+    const double* weights = weight + weight_offsets[i];
+    for (std::size_t e = first; e < offsets[i + 1]; ++e) {
+      const std::int32_t j = neighbour[e];
+      if (j <= static_cast<std::int32_t>(i)) continue;
+      const double term[2] = {0.0, weights[e - first]};
+      sum += term[label != x[static_cast<std::size_t>(j)]];
+    }
+  }
   return sum;
 }
 
