@@ -71,7 +71,9 @@ Metropolis::Metropolis(MRF* mrf, const Labelling& initial, RandomSource& source)
   values_per_node_ = same_count ? k : 0;
 }
 
-Metropolis::~Metropolis() = default;
+Metropolis::~Metropolis() {
+  if (records_ != nullptr && pottsModel() != nullptr) records_->stopBeingCopyOf(*static_cast<PottsMRF*>(mrf));
+}
 
 std::int32_t Metropolis::sampleIndex(RandomSource& source, const double* probs, std::int32_t count) {
   const double u = source.uniformDraw();
@@ -118,6 +120,8 @@ bool Metropolis::onCells() {
   }
   if (records_ == nullptr) {
     records_ = std::make_unique<NodeRecords>(*potts_, record_layout_, huge_pages_);
+    // The model's changes of temperature write the records' potentials.
+    records_->beCopyOf(*static_cast<PottsMRF*>(mrf));
     cells_ = LargeArray<LabelCell>(static_cast<std::size_t>(num_nodes), 0,
                                    LargeArrayAllocator<LabelCell>(huge_pages_));
   }

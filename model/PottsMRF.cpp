@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/shared_ranges.h"
 #include "common/thread_team.h"
@@ -40,9 +41,28 @@ void PottsMRF::setTemperature(double T) {
     const double exponent = temperature / T;
     double* potential = local.data();
     // Each potential on its own: shared out, the same doubles.
-    shareOut(team, local.numEntries(), [&](std::size_t begin, std::size_t end) {
-      for (std::size_t n = begin; n < end; ++n) potential[n] = std::pow(potential[n], exponent);
-    });
+    const PotentialsCopy copy = potentials_copy;
+    if (copy.rows != nullptr && copy.values > 0 &&
+        local.numEntries() == static_cast<std::size_t>(num_nodes) * copy.values) {
+      // Node by node, each row into the copy too as it is written.
+      const std::size_t k = copy.values;
+      shareOut(team, local.numEntries() / k, kEntriesWorthThreads / k, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+          double* row = potential + i * k;
+          unsigned char* into = copy.rows + i * copy.stride;
+          for (std::size_t v = 0; v < k; ++v) {
+            const double tempered = std::pow(row[v], exponent);
+            row[v] = tempered;
+            std::memcpy(into + v * sizeof(double), &tempered, sizeof(double));
+          }
+        }
+      });
+      copy_of_change = temperature_changes + 1;
+    } else {
+      shareOut(team, local.numEntries(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t n = begin; n < end; ++n) potential[n] = std::pow(potential[n], exponent);
+      });
+    }
     ++temperature_changes;
   }
   temperature = T;

@@ -75,6 +75,20 @@ class PottsMRF final : public MRF {
   // a sampler runs on the model.
   std::uint64_t temperature_changes = 0;
 
+  // A copy of the stored potentials that a sampler keeps in memory of its
+  // own (node records), written by a change of temperature in the same
+  // pass as the table, so that it costs no pass of its own: node i's
+  // `values` potentials at rows + i * stride, every node having `values`
+  // of them. The sampler sets it and clears it before the memory goes.
+  struct PotentialsCopy {
+    unsigned char* rows = nullptr;
+    std::size_t stride = 0;
+    std::size_t values = 0;
+  };
+  PotentialsCopy potentials_copy;
+  // temperature_changes when the copy was last written with the table.
+  std::uint64_t copy_of_change = 0;
+
   // The stage ends share their passes out among the team's threads from
   // kEntriesWorthThreads potentials (or nodes, for the energy) on
   // (common/shared_ranges.h).
