@@ -72,7 +72,7 @@ Metropolis::Metropolis(MRF* mrf, const Labelling& initial, RandomSource& source)
 }
 
 Metropolis::~Metropolis() {
-  if (records_ != nullptr && pottsModel() != nullptr) records_->stopBeingCopyOf(*static_cast<PottsMRF*>(mrf));
+  if (copying_model_ != nullptr) records_->stopBeingCopyOf(*copying_model_);
 }
 
 std::int32_t Metropolis::sampleIndex(RandomSource& source, const double* probs, std::int32_t count) {
@@ -121,7 +121,8 @@ bool Metropolis::onCells() {
   if (records_ == nullptr) {
     records_ = std::make_unique<NodeRecords>(*potts_, record_layout_, huge_pages_);
     // The model's changes of temperature write the records' potentials.
-    records_->beCopyOf(*static_cast<PottsMRF*>(mrf));
+    copying_model_ = static_cast<PottsMRF*>(mrf);
+    records_->beCopyOf(*copying_model_);
     cells_ = LargeArray<LabelCell>(static_cast<std::size_t>(num_nodes), 0,
                                    LargeArrayAllocator<LabelCell>(huge_pages_));
   }

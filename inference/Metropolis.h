@@ -207,6 +207,9 @@ class Metropolis : public MonteCarlo {
   // prefetching) for the records made at the first step on cells.
   NodeRecords::Layout record_layout_;
   std::unique_ptr<NodeRecords> records_;
+  // The model that writes the records' potentials as it tempers its own
+  // (it outlives the sampler), or null.
+  PottsMRF* copying_model_ = nullptr;
   // Tests run the threads on any model and burn-in: the count, or 0 for
   // threadsFor's own rule.
   int forced_threads_ = 0;
