@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "common/shared_ranges.h"
 #include "inference/metropolis_burn_in.h"
 #include "inference/potts_kernel.h"
 #include "inference/prefetch_schedule.h"
@@ -70,7 +71,9 @@ Metropolis::Metropolis(MRF* mrf, const Labelling& initial, RandomSource& source)
   values_per_node_ = same_count ? k : 0;
 }
 
-Metropolis::~Metropolis() = default;
+Metropolis::~Metropolis() {
+  if (copying_model_ != nullptr) records_->stopBeingCopyOf(*copying_model_);
+}
 
 std::int32_t Metropolis::sampleIndex(RandomSource& source, const double* probs, std::int32_t count) {
   const double u = source.uniformDraw();
@@ -83,7 +86,11 @@ void Metropolis::getState(Labelling& out) const {
     return;
   }
   out.resize(cells_.size());
-  for (std::size_t i = 0; i < cells_.size(); ++i) out[i] = cellLabel(cells_[i]);
+  const LabelCell* cells = cells_.data();
+  std::int32_t* labels = out.data();
+  shareOut(team, cells_.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) labels[i] = cellLabel(cells[i]);
+  });
 }
 
 void Metropolis::bringUpToDate() {
@@ -113,6 +120,9 @@ bool Metropolis::onCells() {
   }
   if (records_ == nullptr) {
     records_ = std::make_unique<NodeRecords>(*potts_, record_layout_, huge_pages_);
+    // The model's changes of temperature write the records' potentials.
+    copying_model_ = static_cast<PottsMRF*>(mrf);
+    records_->beCopyOf(*copying_model_);
     cells_ = LargeArray<LabelCell>(static_cast<std::size_t>(num_nodes), 0,
                                    LargeArrayAllocator<LabelCell>(huge_pages_));
   }

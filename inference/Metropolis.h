@@ -31,7 +31,9 @@
 //   brought up to date from the cells when read (getState, bringUpToDate,
 //   computeBeliefs). The records' potentials are copied afresh after the
 //   model's temperature changes, once the steps at that temperature repay
-//   the copy; until then the steps read the model's own;
+//   the copy (for a stage taken in several burn-ins, at its first when the
+//   whole stage does: stage_steps); until then the steps read the model's
+//   own;
 // - the node comes from NodeDraw (an estimate and a small table of its
 //   corrections, or the node of every generator value; past
 //   kSingleValueNodeDrawLimit nodes a formula on two values) in place of
@@ -90,7 +92,8 @@ class Metropolis : public MonteCarlo {
   void referenceStep();
 
   // Copies the chain's num_nodes labels into `out` (resized to num_nodes;
-  // no allocation when it has that size already).
+  // no allocation when it has that size already), shared out on the team
+  // where there is one.
   void getState(Labelling& out) const;
 
   // Brings state and value_probs up to date with the chain, which the
@@ -117,6 +120,14 @@ class Metropolis : public MonteCarlo {
   // record).
   std::uint64_t changed_steps = 0;
   bool count_changes = false;
+
+  // The steps of the stage that the next burn-ins are parts of, for a
+  // caller that takes a stage in several (the run does, asking the host
+  // between them): set before the stage's first, it has the first step
+  // find ready what the whole stage repays (the records' potentials, a
+  // table of pair factors). 0 or less: each burn-in is a stage of its own.
+  // Never changes a move.
+  std::int64_t stage_steps = 0;
 
   // Where burnIn() may take threads from (its caller's, which outlives the
   // burn-ins); none for one thread. A burn-in on several threads makes the
@@ -198,6 +209,9 @@ class Metropolis : public MonteCarlo {
   // prefetching) for the records made at the first step on cells.
   NodeRecords::Layout record_layout_;
   std::unique_ptr<NodeRecords> records_;
+  // The model that writes the records' potentials as it tempers its own
+  // (it outlives the sampler), or null.
+  PottsMRF* copying_model_ = nullptr;
   // Tests run the threads on any model and burn-in: the count, or 0 for
   // threadsFor's own rule.
   int forced_threads_ = 0;

@@ -17,9 +17,10 @@
 
 namespace potts {
 
-// Sweeps since the model's temperature changed after which its potentials
-// are copied into the records: the copy costs about as much as a few
-// steps per node, and saves a miss per step.
+// Sweeps at one temperature (those of the stage, or taken since the
+// model's temperature changed) from which its potentials are copied into
+// the records: the copy costs about as much as a few steps per node, and
+// saves a miss per step.
 constexpr std::int64_t kSweepsToRepayPotentials = 1;
 
 // An observer for tests that wants the moves of a burn-in on threads as
@@ -46,9 +47,12 @@ void Metropolis::burnInObserved(Observe&& observe) {
     for (std::int32_t n = 0; n < burning_time; ++n) observe(plainStep(NodeBy::kTable));
     return;
   }
+  // The stage's steps decide what its first step has ready (the records'
+  // potentials, a table of pair factors), built on the team if there is one.
+  const std::int64_t stage = std::max<std::int64_t>(stage_steps, burning_time);
   if (!onCells()) {
     const PottsArrays arrays = pottsArrays(*model);
-    pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {
+    pair_factors_.forStage(model->temperature, burning_time, stage, team, [&](const auto& factors) {
       changed_steps += runBlocks(arrays, factors, burning_time, source, block_, prefetching_, observe);
     });
     return;
@@ -60,8 +64,8 @@ void Metropolis::burnInObserved(Observe&& observe) {
   }
   steps_since_change_ += burning_time;
   if (records_->holdsPotentials() && !records_->potentialsCurrent(*model) &&
-      steps_since_change_ >= kSweepsToRepayPotentials * model->num_nodes)
-    records_->refreshPotentials(*model);
+      std::max(steps_since_change_, stage) >= kSweepsToRepayPotentials * model->num_nodes)
+    records_->refreshPotentials(*model, team);
   const bool potentials_in_records = records_->potentialsCurrent(*model);
 
   const RecordArrays arrays = recordArrays(*model);
@@ -80,12 +84,12 @@ void Metropolis::burnInObserved(Observe&& observe) {
   // same function, the compiler made the one thread's loop some 10 per
   // cent slower.
   if (on_threads) {
-    pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {
+    pair_factors_.forStage(model->temperature, burning_time, stage, team, [&](const auto& factors) {
       classesIntoRecords(factors);
       changed_steps += parallelBurnIn(arrays, factors, potentials_in_records, first_state, observe);
     });
   } else {
-    pair_factors_.forStage(model->temperature, burning_time, [&](const auto& factors) {
+    pair_factors_.forStage(model->temperature, burning_time, stage, team, [&](const auto& factors) {
       classesIntoRecords(factors);
       changed_steps += potentials_in_records
                            ? runRecordBlocks<PotentialsIn::kRecords>(arrays, factors, burning_time, source, block_,

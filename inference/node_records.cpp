@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "common/shared_ranges.h"
+
 namespace potts {
 
 namespace {
@@ -66,7 +68,12 @@ NodeRecords::Layout NodeRecords::layoutFor(const PottsMRF& model, bool weight_sl
 }
 
 NodeRecords::NodeRecords(const PottsMRF& model, const Layout& layout, bool huge_pages)
-    : num_nodes_(model.num_nodes), layout_(layout), bytes_(LargeArrayAllocator<unsigned char>(huge_pages)) {
+    : num_nodes_(model.num_nodes),
+      layout_(layout),
+      inline_values_(layout.potentials_at != 0 && model.num_nodes > 0
+                         ? model.local.numEntries() / static_cast<std::size_t>(model.num_nodes)
+                         : 0),
+      bytes_(LargeArrayAllocator<unsigned char>(huge_pages)) {
   const AdjacencyList& adj = *model.adj;
   const RowOffsets& local_offsets = *model.local.offsets();
   bytes_.assign(static_cast<std::size_t>(num_nodes_) * stride(), 0);
@@ -100,17 +107,38 @@ void NodeRecords::setClasses(const std::uint16_t* classes) {
 }
 
 bool NodeRecords::potentialsCurrent(const PottsMRF& model) const {
-  return potentialsAt() != 0 && potentials_valid_ && potentials_of_change_ == model.temperature_changes;
+  if (potentialsAt() == 0) return false;
+  if (potentials_valid_ && potentials_of_change_ == model.temperature_changes) return true;
+  // Written by the model's change of temperature itself.
+  return isCopyOf(model) && model.copy_of_change == model.temperature_changes;
 }
 
-void NodeRecords::refreshPotentials(const PottsMRF& model) {
+void NodeRecords::beCopyOf(PottsMRF& model) {
+  if (potentialsAt() == 0) return;
+  model.potentials_copy = {bytes_.data() + potentialsAt(), stride(), inline_values_};
+  // Not yet written: an earlier copy at the same address was another's.
+  model.copy_of_change = model.temperature_changes - 1;
+}
+
+void NodeRecords::stopBeingCopyOf(PottsMRF& model) const {
+  if (isCopyOf(model)) model.potentials_copy = {};
+}
+
+bool NodeRecords::isCopyOf(const PottsMRF& model) const {
+  return potentialsAt() != 0 && model.potentials_copy.rows == bytes_.data() + potentialsAt();
+}
+
+void NodeRecords::refreshPotentials(const PottsMRF& model, ThreadTeam* team) {
   if (potentialsAt() == 0) return;
   const double* local = model.local.data();
   const std::size_t k = num_nodes_ > 0 ? model.local.numEntries() / static_cast<std::size_t>(num_nodes_) : 0;
-  for (std::int32_t i = 0; i < num_nodes_; ++i) {
-    unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride();
-    std::memcpy(record + potentialsAt(), local + static_cast<std::size_t>(i) * k, k * sizeof(double));
-  }
+  unsigned char* records = bytes_.data();
+  const std::size_t at = potentialsAt();
+  const std::size_t bytes_per_record = stride();
+  shareOut(team, static_cast<std::size_t>(num_nodes_), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i)
+      std::memcpy(records + i * bytes_per_record + at, local + i * k, k * sizeof(double));
+  });
   potentials_valid_ = true;
   potentials_of_change_ = model.temperature_changes;
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "common/large_array.h"
+#include "common/thread_team.h"
 #include "model/PottsMRF.h"
 
 namespace potts {
@@ -67,8 +68,16 @@ class NodeRecords {
   // model's as it stores them now.
   bool holdsPotentials() const { return layout_.potentials_at != 0; }
   bool potentialsCurrent(const PottsMRF& model) const;
-  // Copies the model's potentials as it stores them now.
-  void refreshPotentials(const PottsMRF& model);
+  // Has the model write its potentials into the records at each change of
+  // temperature, in the same pass as its own table (PottsMRF's
+  // potentials_copy), until stopBeingCopyOf; the records must outlive
+  // that. Nothing when the records hold no potentials.
+  void beCopyOf(PottsMRF& model);
+  void stopBeingCopyOf(PottsMRF& model) const;
+  bool isCopyOf(const PottsMRF& model) const;
+  // Copies the model's potentials as it stores them now, shared out on
+  // `team` where there is one.
+  void refreshPotentials(const PottsMRF& model, ThreadTeam* team = nullptr);
 
   const unsigned char* data() const { return bytes_.data(); }
   std::size_t stride() const { return layout_.stride; }
@@ -87,6 +96,7 @@ class NodeRecords {
  private:
   std::int32_t num_nodes_ = 0;
   Layout layout_;
+  std::size_t inline_values_ = 0;  // potentials per record
   bool classes_set_ = false;
   bool potentials_valid_ = false;
   std::uint64_t potentials_of_change_ = 0;  // the model's temperature_changes when copied

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/shared_ranges.h"
+
 namespace potts {
 
 namespace {
@@ -73,7 +75,8 @@ PairFactors::PairFactors(const double* weights, std::size_t entries, std::int32_
       uniform_weights_(std::all_of(weights, weights + entries,
                                    [&](double w) { return sameDouble(w, weights[0]); })) {}
 
-PairFactors::Kind PairFactors::prepare(double temperature, std::int64_t steps) {
+PairFactors::Kind PairFactors::prepare(double temperature, std::int64_t steps, std::int64_t stage_steps,
+                                       ThreadTeam* team) {
   if (!factors_valid_ || !sameDouble(temperature, factors_T_)) {
     factors_valid_ = true;
     factors_T_ = temperature;
@@ -84,7 +87,7 @@ PairFactors::Kind PairFactors::prepare(double temperature, std::int64_t steps) {
   steps_at_T_ += steps;
 
   if (uniform_weights_) return Kind::kUniform;
-  if (!table_at_T_ && entries_ > 0 && steps_at_T_ >= kSweepsToRepayTable * num_nodes_) {
+  if (!table_at_T_ && entries_ > 0 && std::max(steps_at_T_, stage_steps) >= kSweepsToRepayTable * num_nodes_) {
     table_at_T_ = true;
     if (!weights_classified_) {
       weights_classified_ = true;
@@ -93,11 +96,16 @@ PairFactors::Kind PairFactors::prepare(double temperature, std::int64_t steps) {
     if (!weight_classes_.empty()) {
       class_factors_.resize(class_weights_.size());
       const DirectFactors of_classes{class_weights_.data(), temperature};
-      for (std::size_t c = 0; c < class_weights_.size(); ++c) class_factors_[c] = of_classes(c);
+      shareOut(team, class_factors_.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) class_factors_[c] = of_classes(c);
+      });
     } else {
       entry_factors_.resize(entries_);
       const DirectFactors of_entries{weights_, temperature};
-      for (std::size_t e = 0; e < entries_; ++e) entry_factors_[e] = of_entries(e);
+      double* factors = entry_factors_.data();
+      shareOut(team, entries_, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t e = begin; e < end; ++e) factors[e] = of_entries(e);
+      });
     }
   }
   if (!table_at_T_) return Kind::kDirect;

@@ -9,15 +9,18 @@
 // bit whichever is used:
 // - UniformFactor: every weight has the same bits; one exp per temperature;
 // - DirectFactors: the exp as the step asks, while the steps taken at this
-//   temperature fall short of kSweepsToRepayTable sweeps (a sweep: as many
-//   steps as nodes), which a table of factors takes to repay its cost;
+//   temperature, and those of the stage under way, fall short of
+//   kSweepsToRepayTable sweeps (a sweep: as many steps as nodes), which a
+//   table of factors takes to repay its cost;
 // - ClassFactors: one factor per distinct weight (weight class), read
 //   through a class number per entry, when the weights are few and the two
 //   tables take less memory than a factor per entry;
 // - EntryFactors: a factor per entry otherwise.
 // The classes are found once, by the first stage that builds a table. At a
 // new temperature the stages start again with direct factors, and the
-// tables' factors are computed afresh once its steps repay them.
+// tables' factors are computed afresh (an exp per entry shared out on a
+// team where there is one) once its steps repay them: at the start of a
+// stage that is long enough, so that its first step reads the table.
 //
 //   potts::PairFactors factors(model.lambda.data(), model.lambda.numEntries(), model.num_nodes);
 //   factors.forStage(model.temperature, steps, [&](const auto& f) {
@@ -29,6 +32,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "common/thread_team.h"
 
 namespace potts {
 
@@ -95,7 +100,14 @@ class PairFactors {
   // `steps` steps, counting them towards the payback of a table.
   template <class Run>
   void forStage(double temperature, std::int64_t steps, Run&& run) {
-    switch (prepare(temperature, steps)) {
+    forStage(temperature, steps, steps, nullptr, run);
+  }
+  // The same for `steps` steps of a stage of `stage_steps`, of which they
+  // are the first or a later part: a table that the whole stage repays is
+  // built for its first steps, on `team` where there is one.
+  template <class Run>
+  void forStage(double temperature, std::int64_t steps, std::int64_t stage_steps, ThreadTeam* team, Run&& run) {
+    switch (prepare(temperature, steps, stage_steps, team)) {
       case Kind::kUniform:
         return run(UniformFactor{uniform_factor_});
       case Kind::kDirect:
@@ -114,7 +126,7 @@ class PairFactors {
   enum class Kind { kUniform, kDirect, kClasses, kEntries };
   // Brings the factors to `temperature`, counts the steps and says which
   // source the stage uses.
-  Kind prepare(double temperature, std::int64_t steps);
+  Kind prepare(double temperature, std::int64_t steps, std::int64_t stage_steps, ThreadTeam* team);
 
   const double* weights_;
   std::size_t entries_;

@@ -1,7 +1,10 @@
 #include "model/PottsMRF.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "common/shared_ranges.h"
 #include "common/thread_team.h"
 
 namespace potts {
@@ -37,64 +40,110 @@ void PottsMRF::setTemperature(double T) {
   if (!(T == temperature)) {
     const double exponent = temperature / T;
     double* potential = local.data();
-    const std::size_t count = local.numEntries();
     // Each potential on its own: shared out, the same doubles.
-    const auto rescale = [&](std::size_t begin, std::size_t end) {
-      for (std::size_t n = begin; n < end; ++n) potential[n] = std::pow(potential[n], exponent);
-    };
-    if (team != nullptr && count >= kEntriesWorthThreads) {
-      const int threads = team->size();
-      team->run(threads, [&](int t) { rescale(count * t / threads, count * (t + 1) / threads); });
+    const PotentialsCopy copy = potentials_copy;
+    if (copy.rows != nullptr && copy.values > 0 &&
+        local.numEntries() == static_cast<std::size_t>(num_nodes) * copy.values) {
+      // Node by node, each row into the copy too as it is written.
+      const std::size_t k = copy.values;
+      shareOut(team, local.numEntries() / k, kEntriesWorthThreads / k, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+          double* row = potential + i * k;
+          unsigned char* into = copy.rows + i * copy.stride;
+          for (std::size_t v = 0; v < k; ++v) {
+            const double tempered = std::pow(row[v], exponent);
+            row[v] = tempered;
+            std::memcpy(into + v * sizeof(double), &tempered, sizeof(double));
+          }
+        }
+      });
+      copy_of_change = temperature_changes + 1;
     } else {
-      rescale(0, count);
+      shareOut(team, local.numEntries(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t n = begin; n < end; ++n) potential[n] = std::pow(potential[n], exponent);
+      });
     }
     ++temperature_changes;
   }
   temperature = T;
 }
 
+// The sum of the definition, term by term in its order. On one thread in
+// one pass, in which an agreeing neighbour adds 0.0 in place of a branch
+// that no predictor can guess: the sum starts at +0.0, no addition or
+// subtraction of the terms makes it -0.0 (an exact zero of two nonzero
+// terms is +0.0), and adding +0.0 leaves every other double as it is. The
+// additions wait on one another, but the logs do not wait on them, so the
+// two overlap. On the team the threads list the terms, a list a range of
+// nodes, and the calling thread adds the lists up one after another: the
+// same additions in the same order, over contiguous doubles.
 double PottsMRF::energy(const Labelling& x) const {
-  if (team != nullptr && static_cast<std::size_t>(num_nodes) >= kEntriesWorthThreads) return sharedEnergy(x);
+  const std::size_t nodes = static_cast<std::size_t>(std::max(num_nodes, 0));
   double sum = 0.0;
-  for (std::int32_t i = 0; i < num_nodes; ++i) {
-    sum -= temperature * std::log(local[i][x[i]]);
-    const auto neighbours = (*adj)[i];
-    const auto weights = lambda[i];
-    for (std::int32_t k = 0; k < neighbours.size(); ++k) {
-      const std::int32_t j = neighbours[k];
-      if (j > i && x[i] != x[j]) sum += weights[k];
+  if (team != nullptr && team->size() > 1 && nodes >= kEntriesWorthThreads) {
+    const int threads = team->size();
+    energy_terms_.resize(static_cast<std::size_t>(threads));
+    energy_term_counts_.resize(static_cast<std::size_t>(threads));
+    team->run(threads, [&](int t) {
+      const std::size_t slice = static_cast<std::size_t>(t);
+      energy_term_counts_[slice] =
+          energyTerms(x, nodes * t / threads, nodes * (t + 1) / threads, energy_terms_[slice]);
+    });
+    for (std::size_t t = 0; t < energy_terms_.size(); ++t) {
+      const double* term = energy_terms_[t].data();
+      for (std::size_t k = 0; k < energy_term_counts_[t]; ++k) sum += term[k];
+    }
+    return sum;
+  }
+  const std::size_t* offsets = adj->offsets() ? adj->offsets()->data() : nullptr;
+  const std::int32_t* neighbour = adj->data();
+  const std::size_t* weight_offsets = lambda.offsets() ? lambda.offsets()->data() : nullptr;
+  const double* weight = lambda.data();
+  for (std::size_t i = 0; i < nodes; ++i) {
+    const std::int32_t label = x[i];
+    sum -= temperature * std::log(local[static_cast<std::int32_t>(i)][label]);
+    const std::size_t first = offsets[i];
+    const double* weights = weight + weight_offsets[i];
+    for (std::size_t e = first; e < offsets[i + 1]; ++e) {
+      const std::int32_t j = neighbour[e];
+      if (j <= static_cast<std::int32_t>(i)) continue;
+      const double term[2] = {0.0, weights[e - first]};
+      sum += term[label != x[static_cast<std::size_t>(j)]];
     }
   }
   return sum;
 }
 
-// The terms on the team: each node's local term, and whether each entry is
-// a cut edge's lower end; then the same additions in the same order.
-double PottsMRF::sharedEnergy(const Labelling& x) const {
-  const std::size_t nodes = static_cast<std::size_t>(num_nodes);
-  local_terms_.resize(nodes);
-  cut_entries_.resize(lambda.numEntries());
+// For each node of begin .. end - 1 in order, its local term, then the
+// weight of each entry whose neighbour is greater and labelled otherwise;
+// `terms` grows to hold them. sum -= a is sum += -a, but for a NaN, whose
+// sign the negation would flip: the list holds a itself, which an
+// addition hands on as the subtraction does.
+std::size_t PottsMRF::energyTerms(const Labelling& x, std::size_t begin, std::size_t end,
+                                  std::vector<double>& terms) const {
   const std::size_t* offsets = adj->offsets()->data();
   const std::int32_t* neighbour = adj->data();
-  const int threads = team->size();
-  team->run(threads, [&](int t) {
-    for (std::size_t i = nodes * t / threads; i < nodes * (t + 1) / threads; ++i) {
-      const std::int32_t label = x[i];
-      local_terms_[i] = temperature * std::log(local[static_cast<std::int32_t>(i)][label]);
-      for (std::size_t e = offsets[i]; e < offsets[i + 1]; ++e) {
-        const std::int32_t j = neighbour[e];
-        cut_entries_[e] = j > static_cast<std::int32_t>(i) && label != x[static_cast<std::size_t>(j)];
-      }
-    }
-  });
+  const std::size_t* weight_offsets = lambda.offsets()->data();
   const double* weight = lambda.data();
-  double sum = 0.0;
-  for (std::size_t i = 0; i < nodes; ++i) {
-    sum -= local_terms_[i];
-    for (std::size_t e = offsets[i]; e < offsets[i + 1]; ++e)
-      if (cut_entries_[e]) sum += weight[e];
+  std::size_t count = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::size_t first = offsets[i];
+    const std::size_t last = offsets[i + 1];
+    // Room for every term the node may have, before they are counted.
+    if (terms.size() < count + 1 + (last - first))
+      terms.resize(std::max(count + 1 + (last - first), terms.size() + terms.size() / 2 + 1024));
+    double* out = terms.data();
+    const std::int32_t label = x[i];
+    const double local_term = temperature * std::log(local[static_cast<std::int32_t>(i)][label]);
+    out[count++] = std::isnan(local_term) ? local_term : -local_term;
+    const double* weights = weight + weight_offsets[i];
+    for (std::size_t e = first; e < last; ++e) {
+      const std::int32_t j = neighbour[e];
+      out[count] = weights[e - first];
+      count += static_cast<std::size_t>((j > static_cast<std::int32_t>(i)) & (label != x[static_cast<std::size_t>(j)]));
+    }
   }
-  return sum;
+  return count;
 }
 
 }  // namespace potts

@@ -75,15 +75,31 @@ class PottsMRF final : public MRF {
   // a sampler runs on the model.
   std::uint64_t temperature_changes = 0;
 
-  // From this many potentials (or nodes, for the energy) a change of
-  // temperature (or the energy) is shared out among the team's threads.
-  static constexpr std::size_t kEntriesWorthThreads = std::size_t{1} << 17;
+  // A copy of the stored potentials that a sampler keeps in memory of its
+  // own (node records), written by a change of temperature in the same
+  // pass as the table, so that it costs no pass of its own: node i's
+  // `values` potentials at rows + i * stride, every node having `values`
+  // of them. The sampler sets it and clears it before the memory goes.
+  struct PotentialsCopy {
+    unsigned char* rows = nullptr;
+    std::size_t stride = 0;
+    std::size_t values = 0;
+  };
+  PotentialsCopy potentials_copy;
+  // temperature_changes when the copy was last written with the table.
+  std::uint64_t copy_of_change = 0;
+
+  // The stage ends share their passes out among the team's threads from
+  // kEntriesWorthThreads potentials (or nodes, for the energy) on
+  // (common/shared_ranges.h).
 
  private:
-  double sharedEnergy(const Labelling& x) const;
-  // The energy's terms as the team computes them, kept for the next stage.
-  mutable std::vector<double> local_terms_;
-  mutable std::vector<unsigned char> cut_entries_;
+  std::size_t energyTerms(const Labelling& x, std::size_t begin, std::size_t end,
+                          std::vector<double>& terms) const;
+  // The energy's terms in the order of its sum, a list a thread, kept for
+  // the next stage.
+  mutable std::vector<std::vector<double>> energy_terms_;
+  mutable std::vector<std::size_t> energy_term_counts_;
 };
 
 // The texts of the model's warnings.

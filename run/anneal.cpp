@@ -119,6 +119,7 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
     model.setTemperature(temp[stage]);
     const std::uint64_t changed_before = sampler->changed_steps;
     std::int32_t stage_threads = 1;
+    sampler->stage_steps = burning_time[stage];
     // The stage's steps in pieces, with a question to the host between
     // them; the last piece's question is the stage end's.
     for (std::int32_t left = burning_time[stage]; left > 0;) {
@@ -147,7 +148,9 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
     // Strict: a tie keeps the earlier labelling, and NaN never replaces.
     if (result.min_energy > curr_energy) {
       result.min_energy = curr_energy;
-      std::copy(current.begin(), current.end(), result.best.begin());
+      // The stage's labelling becomes the best by a swap, not a copy: the
+      // next stage's getState writes every label of current afresh.
+      current.swap(result.best);
     }
     if (options.display == Display::kIter) {
       const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - began;

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/host_services.h"
+#include "inference/Metropolis.h"
 #include "model/PottsMRF.h"
 #include "recording_host_services.h"
 #include "run/anneal.h"
@@ -299,6 +302,181 @@ TEST(Anneal, AsksForAnInterruptAtTheEndOfEveryStage) {
   EXPECT_EQ(interrupting.interrupt_questions, 1);
   EXPECT_EQ(interrupting.printed(), "");
   EXPECT_EQ(m.model.temperature, 1.0);
+}
+
+
+// The energy as its definition sums it, term by term.
+double definitionEnergy(const PottsMRF& m, const Labelling& x) {
+  double sum = 0.0;
+  for (std::int32_t i = 0; i < m.num_nodes; ++i) {
+    sum -= m.temperature * std::log(m.local[i][x[i]]);
+    const auto neighbours = (*m.adj)[i];
+    for (std::int32_t k = 0; k < neighbours.size(); ++k) {
+      const std::int32_t j = neighbours[k];
+      if (j > i && x[i] != x[j]) sum += m.lambda[i][k];
+    }
+  }
+  return sum;
+}
+
+std::uint64_t bitsOf(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// What a caller sees of a run, the doubles by their bits.
+struct Seen {
+  Labelling best;
+  std::uint64_t min_energy = 0;
+  std::vector<std::uint64_t> temp, energy, changed;
+  std::vector<std::int32_t> steps;
+  std::vector<std::string> events;  // warnings and lines, in order
+  std::uint32_t generator = 0;
+};
+
+void record(Seen& seen, const StageRecord& stage) {
+  seen.temp.push_back(bitsOf(stage.temp));
+  seen.steps.push_back(stage.steps);
+  seen.energy.push_back(bitsOf(stage.energy));
+  seen.changed.push_back(stage.changed);
+}
+
+void takeEvents(Seen& seen, const RecordingHostServices& host) {
+  for (const auto& event : host.events)
+    seen.events.push_back((event.kind == RecordingHostServices::Kind::Warning ? "warning: " : "print: ") + event.text);
+}
+
+enum class Weights { kEqual, kClasses, kDistinct };
+
+struct ShortStagesCase {
+  std::string name;
+  std::int32_t side;  // a side x side grid
+  std::int32_t labels;
+  Weights weights;
+  bool given_start;
+  std::vector<double> temp;
+  std::vector<std::int32_t> steps;
+};
+
+std::unique_ptr<TestModel> shortStagesModel(const ShortStagesCase& c) {
+  const std::int32_t n = c.side * c.side;
+  auto m = std::make_unique<TestModel>(testing::gridNeighbours(c.side, c.side), std::vector<std::int32_t>(n, c.labels));
+  m->varyPotentials();
+  for (std::int32_t i = 0; i < n; ++i) {
+    const auto list = (*m->model.adj)[i];
+    for (std::int32_t k = 0; k < list.size(); ++k) {
+      const std::int64_t lo = std::min(i, list[k]), hi = std::max(i, list[k]);
+      double& w = m->model.lambda[i][k];
+      if (c.weights == Weights::kClasses) w = 0.3 + static_cast<double>((lo * 31 + hi * 7) % 5) / 4.0;
+      if (c.weights == Weights::kDistinct) w = 0.5 + static_cast<double>(lo * 4 + hi) / (8.0 * n);
+    }
+  }
+  return m;
+}
+
+Labelling shortStagesStart(const ShortStagesCase& c) {
+  Labelling start(static_cast<std::size_t>(c.side) * c.side);
+  for (std::size_t i = 0; i < start.size(); ++i) start[i] = static_cast<std::int32_t>(i * 7 % 11) % c.labels;
+  return start;
+}
+
+// The run written out plainly: the plain step, the energy of the
+// definition, the stage rules and the lines.
+Seen plainRun(const ShortStagesCase& c, std::uint32_t seed) {
+  const std::unique_ptr<TestModel> m = shortStagesModel(c);
+  PottsMRF& model = m->model;
+  LcgSource source;
+  source.state = seed;
+  Labelling labels(static_cast<std::size_t>(model.num_nodes));
+  double min_energy = kLargest;
+  if (c.given_start) {
+    labels = shortStagesStart(c);
+    min_energy = definitionEnergy(model, labels);
+  } else {
+    for (std::int32_t i = 0; i < model.num_nodes; ++i) labels[i] = source.uniformDraw() > 0.5 ? 1 : 0;
+  }
+  Seen seen;
+  seen.best = labels;
+  Metropolis chain(&model, labels, source);
+  Labelling current;
+  double energy = 0.0;
+  for (std::size_t j = 0; j < c.temp.size(); ++j) {
+    model.setTemperature(c.temp[j]);
+    const std::uint64_t changed_before = chain.changed_steps;
+    for (std::int32_t s = 0; s < c.steps[j]; ++s) chain.referenceStep();
+    chain.getState(current);
+    energy = definitionEnergy(model, current);
+    record(seen, {model.temperature, std::max(c.steps[j], 0), energy, chain.changed_steps - changed_before, 1});
+    if (min_energy > energy) {
+      min_energy = energy;
+      seen.best = current;
+    }
+  }
+  if (!c.temp.empty() && energy > min_energy)
+    printTo(m->host, "minEnergy = %.4f currEnergy = %.4f\n", min_energy, energy);
+  printTo(m->host, "energy found: %.4f\n", min_energy);
+  seen.min_energy = bitsOf(min_energy);
+  takeEvents(seen, m->host);
+  seen.generator = source.state;
+  return seen;
+}
+
+Seen annealedRun(const ShortStagesCase& c, std::uint32_t seed, int threads) {
+  const std::unique_ptr<TestModel> m = shortStagesModel(c);
+  LcgSource source;
+  source.state = seed;
+  const Labelling start = shortStagesStart(c);
+  AnnealOptions options;
+  options.threads = threads;
+  options.start = c.given_start ? &start : nullptr;
+  const AnnealResult result = anneal(m->model, c.temp.data(), c.steps.data(), static_cast<std::int32_t>(c.temp.size()),
+                                     source, m->host, options);
+  Seen seen;
+  seen.best = result.best;
+  seen.min_energy = bitsOf(result.min_energy);
+  for (const StageRecord& stage : result.stages) record(seen, stage);
+  takeEvents(seen, m->host);
+  seen.generator = source.state;
+  return seen;
+}
+
+// Schedules of many short stages (a step, less than a piece, a piece and
+// one step more, a quarter sweep, a sweep), temperatures that change at
+// every stage, repeat, are clamped or NaN, on models large enough for the
+// stage ends to be shared out on the team: every output and the generator
+// after the run are the plain run's, on 1, 2 and 8 threads.
+TEST(AnnealThreads, ShortStagesAreThePlainRunBitForBit) {
+  const std::int32_t piece = kStepsBetweenInterruptChecks;
+  const std::vector<double> temp = {2.0, 1.3, 1.3, 0.7, 0.001, 0.005, 0.4, 0.4, 0.9, 0.25, kNaN, 0.5};
+  // 400 x 400: a sweep is 160000 steps.
+  const std::vector<std::int32_t> steps = {1, 1000, piece, piece + 1, 40000, 160000, 0, 3, 40000, 160000, 500, 77};
+  const std::vector<double> longer = {1.5, 0.8, 0.8, 0.3};
+  const std::vector<std::int32_t> longer_steps = {1, 1 << 20, 160000, (1 << 20) + 5};
+  const std::vector<ShortStagesCase> cases = {
+      {"2 labels, distinct weights", 400, 2, Weights::kDistinct, false, temp, steps},
+      {"2 labels, weight classes, a given start", 400, 2, Weights::kClasses, true, temp, steps},
+      {"2 labels, weight classes, pieces of threads", 400, 2, Weights::kClasses, false, longer, longer_steps},
+      {"5 labels, equal weights", 400, 5, Weights::kEqual, false, temp, steps},
+      {"17 labels, weight classes, a given start", 400, 17, Weights::kClasses, true, temp, steps},
+      {"300 labels, distinct weights", 30, 300, Weights::kDistinct, false, {2.0, 0.5, 0.5, 0.001, 1.0}, {1, 900, 225, 3000, 900}},
+  };
+  for (const ShortStagesCase& c : cases) {
+    const std::uint32_t seed = 4242;
+    const Seen plain = plainRun(c, seed);
+    for (const int threads : {1, 2, 8}) {
+      SCOPED_TRACE(c.name + ", " + std::to_string(threads) + " threads");
+      const Seen run = annealedRun(c, seed, threads);
+      EXPECT_EQ(run.best, plain.best);
+      EXPECT_EQ(run.min_energy, plain.min_energy);
+      EXPECT_EQ(run.temp, plain.temp);
+      EXPECT_EQ(run.steps, plain.steps);
+      EXPECT_EQ(run.energy, plain.energy);
+      EXPECT_EQ(run.changed, plain.changed);
+      EXPECT_EQ(run.events, plain.events);
+      EXPECT_EQ(run.generator, plain.generator);
+    }
+  }
 }
 
 }  // namespace

@@ -3,20 +3,10 @@
 % in the same run: that join is the least any reader of the lists pays.
 %
 %   octave-cli --path matlab bench/octave_call/helpers_timing.m
-1;
-
-function seconds = bestOfThree(run)
-seconds = Inf;
-for r = 1:3
-  started = tic;
-  run();
-  seconds = min(seconds, toc(started));
-end
-end
-
 if ~exist('pottsGraph', 'file')
   addpath(fullfile(fileparts(mfilename('fullpath')), '..', '..', 'matlab'));
 end
+addpath(fileparts(mfilename('fullpath')));  % bestOfThree
 rand('seed', 1);
 
 % A random graph: 10^6 nodes, 2 x 10^6 distinct edges, random directions.
