@@ -82,8 +82,7 @@ double PottsMRF::energy(const Labelling& x) const {
   double sum = 0.0;
   if (team != nullptr && team->size() > 1 && nodes >= kEntriesWorthThreads) {
     const int threads = team->size();
-    energy_terms_.resize(static_cast<std::size_t>(threads));
-    energy_term_counts_.resize(static_cast<std::size_t>(threads));
+    makeRoomForTerms(threads);
     team->run(threads, [&](int t) {
       const std::size_t slice = static_cast<std::size_t>(t);
       energy_term_counts_[slice] =
@@ -112,6 +111,33 @@ double PottsMRF::energy(const Labelling& x) const {
     }
   }
   return sum;
+}
+
+// The lists are made here, on the calling thread, with room for every term
+// a slice may have: a thread that allocates or frees memory gets an arena
+// of the C library's of its own, 64 MB of address space kept for the
+// process's life. A slice writes at most its nodes' local terms, its
+// entries towards greater neighbours and, past them, a node's list of
+// entries (energyTerms writes each entry before it counts it).
+void PottsMRF::makeRoomForTerms(int threads) const {
+  const std::size_t count = static_cast<std::size_t>(threads);
+  if (energy_terms_.size() == count) return;
+  energy_terms_.assign(count, {});
+  energy_term_counts_.assign(count, 0);
+  const std::size_t nodes = static_cast<std::size_t>(num_nodes);
+  const std::size_t* offsets = adj->offsets()->data();
+  const std::int32_t* neighbour = adj->data();
+  for (std::size_t t = 0; t < count; ++t) {
+    std::size_t room = 0;
+    std::size_t longest = 0;
+    for (std::size_t i = nodes * t / count; i < nodes * (t + 1) / count; ++i) {
+      room += 1;
+      for (std::size_t e = offsets[i]; e < offsets[i + 1]; ++e)
+        room += static_cast<std::size_t>(neighbour[e] > static_cast<std::int32_t>(i));
+      longest = std::max(longest, offsets[i + 1] - offsets[i]);
+    }
+    energy_terms_[t].resize(room + longest);
+  }
 }
 
 // For each node of begin .. end - 1 in order, its local term, then the

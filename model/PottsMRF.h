@@ -100,6 +100,8 @@ class PottsMRF final : public MRF {
   // the next stage.
   mutable std::vector<std::vector<double>> energy_terms_;
   mutable std::vector<std::size_t> energy_term_counts_;
+  // Lists for `threads` slices, each with room for all its terms.
+  void makeRoomForTerms(int threads) const;
 };
 
 // The texts of the model's warnings.

@@ -378,9 +378,8 @@ TEST(GatewayOptions, SeedOneIsAFreshModuleAndSeededCallsRepeat) {
 }
 
 // A grid large enough, and stages long enough, for several threads to pay.
-Problem largeGrid() {
+Problem largeGrid(int side = 200) {
   Problem p;
-  const int side = 200;
   for (int r = 0; r < side; ++r) {
     for (int c = 0; c < side; ++c) {
       std::vector<double> adj;
@@ -432,6 +431,17 @@ TEST(GatewayOptions, ThreadsMakeTheCallOfOneThread) {
       EXPECT_EQ(allocationsOffTheTestThread(), allocations_before) << "blocks allocated on the workers";
     }
   }
+}
+
+// On a grid large enough for the stage ends to be shared out too, the
+// threads allocate nothing: their arrays are made on the calling thread.
+TEST(GatewayOptions, ThreadsAllocateNothingOnTheirOwn) {
+  const Problem problem = largeGrid(400);
+  potts::LcgSource generator;
+  const long long allocations_before = allocationsOffTheTestThread();
+  const Outcome call = callModule(problem, cells(text("Threads"), number(4)), generator);
+  EXPECT_FALSE(call.best.empty());
+  EXPECT_EQ(allocationsOffTheTestThread(), allocations_before) << "blocks allocated on the workers";
 }
 
 TEST(GatewayOptions, TheStageRecordIsAStructOfFiveRows) {
