@@ -142,9 +142,9 @@ void PottsMRF::makeRoomForTerms(int threads) const {
 
 // For each node of begin .. end - 1 in order, its local term, then the
 // weight of each entry whose neighbour is greater and labelled otherwise;
-// `terms` grows to hold them. sum -= a is sum += -a, but for a NaN, whose
-// sign the negation would flip: the list holds a itself, which an
-// addition hands on as the subtraction does.
+// `terms` has room for them (makeRoomForTerms). sum -= a is sum += -a,
+// but for a NaN, whose sign the negation would flip: the list holds a
+// itself, which an addition hands on as the subtraction does.
 std::size_t PottsMRF::energyTerms(const Labelling& x, std::size_t begin, std::size_t end,
                                   std::vector<double>& terms) const {
   const std::size_t* offsets = adj->offsets()->data();
@@ -155,9 +155,8 @@ std::size_t PottsMRF::energyTerms(const Labelling& x, std::size_t begin, std::si
   for (std::size_t i = begin; i < end; ++i) {
     const std::size_t first = offsets[i];
     const std::size_t last = offsets[i + 1];
-    // Room for every term the node may have, before they are counted.
-    if (terms.size() < count + 1 + (last - first))
-      terms.resize(std::max(count + 1 + (last - first), terms.size() + terms.size() / 2 + 1024));
+    // makeRoomForTerms made room for every term of the slice: a worker
+    // never grows the list.
     double* out = terms.data();
     const std::int32_t label = x[i];
     const double local_term = temperature * std::log(local[static_cast<std::int32_t>(i)][label]);
