@@ -777,7 +777,10 @@ struct Run {
 // Burn-ins of varied lengths (so that blocks are topped up, run out at a
 // burn-in's end, and the tables and the records' potentials are skipped for
 // short stretches and made for long ones), single steps, and the plain step.
-enum class StepKind { BurnIns, BurnInsWithoutPrefetch, SingleSteps, Reference };
+// StagedBurnIns: burn-ins told the length of the stage they are parts of,
+// so that the records' potentials and the pair factors a stage repays are
+// ready at its first step.
+enum class StepKind { BurnIns, BurnInsWithoutPrefetch, StagedBurnIns, SingleSteps, Reference };
 
 Run runChain(MRF& model, StepKind kind, std::int32_t steps, const Labelling& start) {
   const std::int32_t temperature_period = steps / 10;
@@ -804,8 +807,9 @@ Run runChain(MRF& model, StepKind kind, std::int32_t steps, const Labelling& sta
     // and then the same one again, which re-scales the potentials too.
     if (s % temperature_period == 0) model.setTemperature(s % (3 * temperature_period) == 0 ? 2.0 : 0.3);
     const std::int32_t to_change = temperature_period - s % temperature_period;
+    if (kind == StepKind::StagedBurnIns) sampler.stage_steps = to_change;
     const std::int32_t stretch = std::min({lengths[next_length++ % 10], to_change, steps - s});
-    if (kind == StepKind::BurnIns || kind == StepKind::BurnInsWithoutPrefetch) {
+    if (kind == StepKind::BurnIns || kind == StepKind::BurnInsWithoutPrefetch || kind == StepKind::StagedBurnIns) {
       sampler.burning_time = stretch;
       MetropolisTestPeer::burnIn(sampler, [&](const Move& move) { history.push_back(move); });
     } else {
@@ -852,7 +856,7 @@ std::size_t expectSameRuns(MRF& model, std::int32_t steps, const std::string& na
   EXPECT_EQ(reference.changed, changesIn(reference.history, start)) << name;
   std::size_t pair_factor_bytes = 0;
   for (const StepKind kind :
-       {StepKind::BurnIns, StepKind::BurnInsWithoutPrefetch, StepKind::SingleSteps}) {
+       {StepKind::BurnIns, StepKind::BurnInsWithoutPrefetch, StepKind::StagedBurnIns, StepKind::SingleSteps}) {
     const Run fast = runChain(model, kind, steps, start);
     EXPECT_EQ(fast.history.size(), reference.history.size()) << name;
     EXPECT_EQ(firstDifference(fast.history, reference.history), reference.history.size())
