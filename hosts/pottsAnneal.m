@@ -36,8 +36,9 @@ function varargout = pottsAnneal(varargin)
 %                          process may use. Fewer are used where more
 %                          would not pay (small models, short stages,
 %                          graphs whose node numbers do not make regions
-%                          with short borders, as a grid's do), and none
-%                          for a call without steps.
+%                          with short borders, as a grid's do, cores that
+%                          other work keeps busy), and none for a call
+%                          without steps.
 %
 %   The energy minimised, for a labelling x (x(i) in 1 .. numel(local{i})):
 %
