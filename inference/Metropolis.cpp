@@ -88,16 +88,22 @@ void Metropolis::getState(Labelling& out) const {
   out.resize(cells_.size());
   const LabelCell* cells = cells_.data();
   std::int32_t* labels = out.data();
+  const std::int32_t* places = records_->places();
   shareOut(team, cells_.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) labels[i] = cellLabel(cells[i]);
+    if (places == nullptr) {
+      for (std::size_t i = begin; i < end; ++i) labels[i] = cellLabel(cells[i]);
+    } else {
+      for (std::size_t i = begin; i < end; ++i) labels[i] = cellLabel(cells[places[i]]);
+    }
   });
 }
 
 void Metropolis::bringUpToDate() {
   if (!state_lags_) return;
   for (std::size_t i = 0; i < cells_.size(); ++i) {
-    state[i] = cellLabel(cells_[i]);
-    const std::int32_t from = cellProposedFrom(cells_[i]);
+    const LabelCell cell = cells_[cellOf(static_cast<std::int32_t>(i))];
+    state[i] = cellLabel(cell);
+    const std::int32_t from = cellProposedFrom(cell);
     if (from >= 0) writeProposal(value_probs[static_cast<std::int32_t>(i)], from);
   }
   state_lags_ = false;
@@ -127,7 +133,7 @@ bool Metropolis::onCells() {
                                    LargeArrayAllocator<LabelCell>(huge_pages_));
   }
   // A row that a plain step has written keeps it until the node's next step.
-  for (std::int32_t i = 0; i < num_nodes; ++i) cells_[i] = makeCell(state[i], -1);
+  for (std::int32_t i = 0; i < num_nodes; ++i) cells_[cellOf(i)] = makeCell(state[i], -1);
   on_cells_ = true;
   return true;
 }
@@ -136,7 +142,34 @@ RecordArrays Metropolis::recordArrays(const PottsMRF& model) {
   return {node_draw_.lookup(),   node_draw_.valuesPerDraw(), cells_.data(),
           records_->data(),      records_->stride(),         records_->slots(),
           records_->classesAt(), records_->potentialsAt(),   model.adj->data(),
-          model.adj->offsets()->data(), model.local.data()};
+          model.adj->offsets()->data(), model.local.data(),  records_->places()};
+}
+
+std::size_t Metropolis::cellOf(std::int32_t node) const {
+  const std::int32_t* places = records_ != nullptr ? records_->places() : nullptr;
+  return static_cast<std::size_t>(places != nullptr ? places[node] : node);
+}
+
+bool Metropolis::renumberByGraph() {
+  if (!records_->renumber(graph_order_->places(), *copying_model_)) return false;
+  const std::int32_t* places = graph_order_->places();
+  LargeArray<LabelCell> cells(cells_.size(), 0, LargeArrayAllocator<LabelCell>(huge_pages_));
+  for (std::size_t i = 0; i < cells_.size(); ++i) cells[static_cast<std::size_t>(places[i])] = cells_[i];
+  cells_ = std::move(cells);
+  // The plans made so far name nodes by number.
+  plans_.clear();
+  plan_ = nullptr;
+  std::fill(border_share_of_.begin(), border_share_of_.end(), -1.0);
+  return true;
+}
+
+const std::int32_t* Metropolis::nodesAtPlaces() {
+  if (nodes_at_places_.empty() && records_ != nullptr && records_->places() != nullptr) {
+    nodes_at_places_.resize(cells_.size());
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+      nodes_at_places_[static_cast<std::size_t>(records_->places()[i])] = static_cast<std::int32_t>(i);
+  }
+  return nodes_at_places_.empty() ? nullptr : nodes_at_places_.data();
 }
 
 // The Potts model only while mrf still points at it.
@@ -189,8 +222,9 @@ int Metropolis::threadsFor(std::int64_t steps) {
   std::int64_t threads = std::min(max_threads, ParallelPlan::kMostRegions);
   threads = std::min(threads, steps / kMinStepsPerThread);
   threads = std::min<std::int64_t>(threads, mrf->num_nodes / kMinNodesPerRegion);
-  // Each count's border share is worked out once (a pass over the graph);
-  // a model whose borders are long at every count tries none again.
+  // Each count's plan is chosen once (a pass over the graph, two searches
+  // through it for the first count that tries an order of the graph); a
+  // model whose borders are long at every count tries none again.
   if (border_share_of_.size() <= static_cast<std::size_t>(threads))
     border_share_of_.resize(static_cast<std::size_t>(threads) + 1, -1.0);
   for (; threads >= 2; threads /= 2) {
@@ -213,7 +247,32 @@ ParallelPlan* Metropolis::planFor(int threads) {
   // threads): each count's plan is made once.
   if (plans_.size() <= static_cast<std::size_t>(threads)) plans_.resize(static_cast<std::size_t>(threads) + 1);
   std::unique_ptr<ParallelPlan>& plan = plans_[static_cast<std::size_t>(threads)];
-  if (plan == nullptr) plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_);
+  if (plan != nullptr) return plan.get();
+  if (records_->places() != nullptr) {
+    plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_, graph_order_.get());
+    return plan.get();
+  }
+  plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_);
+  // Regions of the node numbers serve where they keep the borders short
+  // (a grid numbered row by row). Else, once, an order of the graph is
+  // found, and where its regions' borders are shorter by far, the records
+  // and cells move into that order for the rest of the sampler's life:
+  // each thread's nodes then lie together in memory, as they do in a
+  // well-numbered graph, where a thread's writes would otherwise share
+  // cache lines with every other's.
+  if (graph_order_tried_ || (!forced_graph_regions_ && plan->borderShare() <= kGraphRegionsFromShare))
+    return plan.get();
+  graph_order_tried_ = true;
+  graph_order_ = std::make_unique<GraphOrder>(*potts_);
+  auto by_graph = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_, graph_order_.get());
+  if ((forced_graph_regions_ || by_graph->borderShare() < kGraphRegionsGain * plan->borderShare()) &&
+      renumberByGraph()) {
+    // Every plan made so far is gone with the numbers' order.
+    plans_.resize(static_cast<std::size_t>(threads) + 1);
+    plans_[static_cast<std::size_t>(threads)] = std::move(by_graph);
+    return plans_[static_cast<std::size_t>(threads)].get();
+  }
+  graph_order_.reset();
   return plan.get();
 }
 
@@ -269,7 +328,7 @@ Move Metropolis::plainStep(NodeBy node_by) {
   const double acceptance = 1.0 > r ? r : 1.0;
   const double u = source.uniformDraw();
   if (acceptance >= u) state[i] = d;
-  if (on_cells_) cells_[i] = makeCell(state[i], c);
+  if (on_cells_) cells_[cellOf(i)] = makeCell(state[i], c);
   changed_steps += state[i] != c;
   return {i, state[i]};
 }

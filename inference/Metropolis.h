@@ -144,6 +144,8 @@ class Metropolis : public MonteCarlo {
   // max_threads): 1 off label cells, on a small model, for a short burn-in,
   // or where the regions' borders hold too many of the nodes.
   int threadsFor(std::int64_t steps);
+  // The regions threadsFor chose last, or null (benchmarks report them).
+  const ParallelPlan* lastPlan() const { return plan_; }
 
   // A thread's steps of a burn-in, at the least, and the nodes of its
   // region: below them its start and waits cost more than it saves.
@@ -151,6 +153,11 @@ class Metropolis : public MonteCarlo {
   static constexpr std::int32_t kMinNodesPerRegion = 8192;
   // Above this share of border nodes the waits eat the gain.
   static constexpr double kMostBorderShare = 0.2;
+  // Above this share of border nodes in regions of the node numbers, the
+  // regions of an order of the graph (GraphOrder) are tried, and taken
+  // where their share is at most kGraphRegionsGain times as large.
+  static constexpr double kGraphRegionsFromShare = 0.05;
+  static constexpr double kGraphRegionsGain = 0.75;
 
  private:
   // Tests and benchmarks switch the prefetching and read the node table and
@@ -215,6 +222,18 @@ class Metropolis : public MonteCarlo {
   // Tests run the threads on any model and burn-in: the count, or 0 for
   // threadsFor's own rule.
   int forced_threads_ = 0;
+  // Tests have the plans cut from the graph's order whatever the numbering.
+  bool forced_graph_regions_ = false;
+  // Where node i's label cell lies (its place, once the records and cells
+  // are in the graph's order).
+  std::size_t cellOf(std::int32_t node) const;
+  // Moves the records and cells into graph_order_'s order; false where the
+  // records cannot move (they stay as they are).
+  bool renumberByGraph();
+  // The node at each place, for tests that follow the moves; null while
+  // the records lie in the numbers' order.
+  const std::int32_t* nodesAtPlaces();
+  std::vector<std::int32_t> nodes_at_places_;
   ParallelPlan* planFor(int threads);
   // The regions of each thread count that pays, the one chosen last, and
   // what the runs keep; the border share of each count tried (-1 for none
@@ -222,6 +241,11 @@ class Metropolis : public MonteCarlo {
   std::vector<std::unique_ptr<ParallelPlan>> plans_;  // by count
   ParallelPlan* plan_ = nullptr;                      // the one threadsFor chose last
   std::vector<double> border_share_of_;
+  // The order of the graph that plans are cut from where the node numbers
+  // make long borders; found once, at the first count that tries it, and
+  // kept while the records lie in it.
+  std::unique_ptr<GraphOrder> graph_order_;
+  bool graph_order_tried_ = false;
   ParallelBuffers parallel_buffers_;
   // Steps taken since the model's temperature last changed, which decide
   // when a copy of its potentials into the records repays itself.

@@ -68,10 +68,11 @@ void Metropolis::burnInObserved(Observe&& observe) {
     records_->refreshPotentials(*model, team);
   const bool potentials_in_records = records_->potentialsCurrent(*model);
 
-  const RecordArrays arrays = recordArrays(*model);
   // threadsFor takes no more than the team has: the team was made for
-  // max_threads, or the count was forced within its size.
+  // max_threads, or the count was forced within its size. Its first
+  // plan may move the records and cells into an order of the graph.
   const int threads = team != nullptr ? threadsFor(burning_time) : 1;
+  const RecordArrays arrays = recordArrays(*model);
   std::uint32_t first_state = 0;
   const bool on_threads = threads > 1 && source.recurrenceState(first_state);
   last_threads = on_threads ? threads : 1;
@@ -80,23 +81,37 @@ void Metropolis::burnInObserved(Observe&& observe) {
       if (!records_->hasClasses()) records_->setClasses(factors.classes);
     }
   };
-  // Two calls, not one with a branch inside: with the threads' code in the
-  // same function, the compiler made the one thread's loop some 10 per
-  // cent slower.
-  if (on_threads) {
-    pair_factors_.forStage(model->temperature, burning_time, stage, team, [&](const auto& factors) {
-      classesIntoRecords(factors);
-      changed_steps += parallelBurnIn(arrays, factors, potentials_in_records, first_state, observe);
-    });
+  // The record steps' moves name places: tests see them by node.
+  const auto run = [&](auto&& record_observe) {
+    // Two calls, not one with a branch inside: with the threads' code in
+    // the same function, the compiler made the one thread's loop some 10
+    // per cent slower.
+    if (on_threads) {
+      pair_factors_.forStage(model->temperature, burning_time, stage, team, [&](const auto& factors) {
+        classesIntoRecords(factors);
+        changed_steps += parallelBurnIn(arrays, factors, potentials_in_records, first_state, record_observe);
+      });
+    } else {
+      pair_factors_.forStage(model->temperature, burning_time, stage, team, [&](const auto& factors) {
+        classesIntoRecords(factors);
+        changed_steps += potentials_in_records
+                             ? runRecordBlocks<PotentialsIn::kRecords>(arrays, factors, burning_time, source, block_,
+                                                                       prefetching_, count_changes, record_observe)
+                             : runRecordBlocks<PotentialsIn::kModel>(arrays, factors, burning_time, source, block_,
+                                                                     prefetching_, count_changes, record_observe);
+      });
+    }
+  };
+  const std::int32_t* nodes = std::is_same_v<std::decay_t<Observe>, IgnoreMoves> ? nullptr : nodesAtPlaces();
+  if constexpr (std::is_same_v<std::decay_t<Observe>, IgnoreMoves>) {
+    run(observe);
+  } else if constexpr (IsOnThreads<std::decay_t<Observe>>::value) {
+    const auto byNode = [&](int thread, std::uint64_t time, const Move& move) {
+      observe.timed(thread, time, nodes != nullptr ? Move{nodes[move.node], move.label} : move);
+    };
+    run(OnThreads<const decltype(byNode)>{byNode});
   } else {
-    pair_factors_.forStage(model->temperature, burning_time, stage, team, [&](const auto& factors) {
-      classesIntoRecords(factors);
-      changed_steps += potentials_in_records
-                           ? runRecordBlocks<PotentialsIn::kRecords>(arrays, factors, burning_time, source, block_,
-                                                                     prefetching_, count_changes, observe)
-                           : runRecordBlocks<PotentialsIn::kModel>(arrays, factors, burning_time, source, block_,
-                                                                   prefetching_, count_changes, observe);
-    });
+    run([&](const Move& move) { observe(nodes != nullptr ? Move{nodes[move.node], move.label} : move); });
   }
   if (on_threads) source.skip(static_cast<std::uint64_t>(burning_time) * valuesPerStep(arrays.values_per_node_draw));
   state_lags_ = true;
@@ -106,7 +121,7 @@ template <class Factors, class Observe>
 std::uint64_t Metropolis::parallelBurnIn(const RecordArrays& arrays, const Factors& factors,
                                          bool potentials_in_records, std::uint32_t first_state,
                                          Observe&& observe) {
-  plan_->findOneSidedReaders(*potts_);
+  plan_->prepareToRun(*potts_);
   const auto run = [&](auto&& timed_observe) {
     return potentials_in_records
                ? runParallelRecordBlocks<PotentialsIn::kRecords>(arrays, factors, burning_time, first_state, *plan_,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "common/shared_ranges.h"
 
@@ -93,10 +94,47 @@ NodeRecords::NodeRecords(const PottsMRF& model, const Layout& layout, bool huge_
   }
 }
 
+bool NodeRecords::renumber(const std::int32_t* places, PottsMRF& model) {
+  const std::size_t bytes_per_record = stride();
+  unsigned char* records = bytes_.data();
+  for (std::int32_t i = 0; i < num_nodes_; ++i) {
+    RecordHeader header;
+    std::memcpy(&header, records + static_cast<std::size_t>(i) * bytes_per_record, sizeof header);
+    // Such a list's length is read from the adjacency by the node's number.
+    if (header.degree == kLongList) return false;
+  }
+  // Each cycle of the permutation in turn: node i's record goes to place
+  // places[i], and the record it finds there on to that node's place.
+  std::vector<bool> placed(static_cast<std::size_t>(num_nodes_), false);
+  std::vector<unsigned char> carried(bytes_per_record), found(bytes_per_record);
+  for (std::int32_t i = 0; i < num_nodes_; ++i) {
+    if (placed[static_cast<std::size_t>(i)]) continue;
+    std::memcpy(carried.data(), records + static_cast<std::size_t>(i) * bytes_per_record, bytes_per_record);
+    std::int32_t node = i;
+    do {
+      const std::int32_t to = places[node];
+      unsigned char* record = records + static_cast<std::size_t>(to) * bytes_per_record;
+      std::memcpy(found.data(), record, bytes_per_record);
+      std::memcpy(record, carried.data(), bytes_per_record);
+      carried.swap(found);
+      placed[static_cast<std::size_t>(to)] = true;
+      node = to;
+    } while (node != i);
+  }
+  // The slots name places (those past a list, the node's own).
+  for (std::int32_t p = 0; p < num_nodes_; ++p) {
+    auto* slot = reinterpret_cast<std::int32_t*>(records + static_cast<std::size_t>(p) * bytes_per_record + kNeighboursAt);
+    for (std::int32_t k = 0; k < slots(); ++k) slot[k] = places[slot[k]];
+  }
+  places_ = places;
+  if (isCopyOf(model)) model.potentials_copy.places = places;
+  return true;
+}
+
 void NodeRecords::setClasses(const std::uint16_t* classes) {
   if (classesAt() == 0) return;
   for (std::int32_t i = 0; i < num_nodes_; ++i) {
-    unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride();
+    unsigned char* record = bytes_.data() + recordOf(i) * stride();
     RecordHeader header;
     std::memcpy(&header, record, sizeof header);
     auto* slot = reinterpret_cast<std::uint16_t*>(record + classesAt());
@@ -115,7 +153,7 @@ bool NodeRecords::potentialsCurrent(const PottsMRF& model) const {
 
 void NodeRecords::beCopyOf(PottsMRF& model) {
   if (potentialsAt() == 0) return;
-  model.potentials_copy = {bytes_.data() + potentialsAt(), stride(), inline_values_};
+  model.potentials_copy = {bytes_.data() + potentialsAt(), stride(), inline_values_, places_};
   // Not yet written: an earlier copy at the same address was another's.
   model.copy_of_change = model.temperature_changes - 1;
 }
@@ -137,7 +175,8 @@ void NodeRecords::refreshPotentials(const PottsMRF& model, ThreadTeam* team) {
   const std::size_t bytes_per_record = stride();
   shareOut(team, static_cast<std::size_t>(num_nodes_), [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i)
-      std::memcpy(records + i * bytes_per_record + at, local + i * k, k * sizeof(double));
+      std::memcpy(records + recordOf(static_cast<std::int32_t>(i)) * bytes_per_record + at, local + i * k,
+                  k * sizeof(double));
   });
   potentials_valid_ = true;
   potentials_of_change_ = model.temperature_changes;

@@ -15,6 +15,9 @@
 // - when every node has the same few values, its local potentials as the
 //   model stores them at one temperature, refreshed by refreshPotentials().
 //
+// The records lie in the order of the node numbers, or of places that the
+// sampler gives them (renumber).
+//
 // The graph, the label counts and the weights must not change while the
 // records exist; the temperature may.
 #pragma once
@@ -60,6 +63,16 @@ class NodeRecords {
   // The records of `model`'s nodes, laid out as layoutFor(model, ...) gave.
   NodeRecords(const PottsMRF& model, const Layout& layout, bool huge_pages);
 
+  // Moves node i's record to place places[i] (a permutation, which must
+  // outlive the records) and has the slots name places: the steps then
+  // read the records and the label cells by place. Refused (false, nothing
+  // changed) where a list is kLongList or longer. The model's copy of its
+  // potentials follows.
+  bool renumber(const std::int32_t* places, PottsMRF& model);
+  // Each node's place, null while the records lie in the node numbers'
+  // order.
+  const std::int32_t* places() const { return places_; }
+
   // Writes every slot's weight class from `classes`, one per adjacency entry.
   void setClasses(const std::uint16_t* classes);
   bool hasClasses() const { return classes_set_; }
@@ -94,7 +107,12 @@ class NodeRecords {
   static constexpr std::int32_t kMaxSlots = 8;
 
  private:
+  std::size_t recordOf(std::int32_t node) const {
+    return static_cast<std::size_t>(places_ != nullptr ? places_[node] : node);
+  }
+
   std::int32_t num_nodes_ = 0;
+  const std::int32_t* places_ = nullptr;
   Layout layout_;
   std::size_t inline_values_ = 0;  // potentials per record
   bool classes_set_ = false;

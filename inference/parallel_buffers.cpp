@@ -6,7 +6,7 @@ namespace potts {
 
 void ParallelBuffers::prepare(const ParallelPlan& plan, std::size_t per_step) {
   const int count = plan.regions();
-  const std::int32_t nodes = plan.firstNode(count);
+  const std::int32_t nodes = plan.firstPlace(count);
   if (threads != count || values_per_step != per_step) {
     threads = count;
     values_per_step = per_step;
@@ -33,10 +33,13 @@ void ParallelBuffers::prepare(const ParallelPlan& plan, std::size_t per_step) {
       jump = {jump.multiplier * one_step.multiplier, jump.increment * one_step.multiplier + one_step.increment};
     }
   }
+  if (plan.marksNodes())
+    for (auto& window : step_nodes)
+      window.resize(static_cast<std::size_t>(kWindowStepsPerThread) * static_cast<std::size_t>(count));
   const std::size_t room = roomForWindowSteps(static_cast<std::size_t>(kWindowStepsPerThread));
   for (int r = 0; r < count; ++r) {
     RegionBuffers& own = regions[static_cast<std::size_t>(r)].item;
-    const std::size_t region_size = static_cast<std::size_t>(plan.firstNode(r + 1) - plan.firstNode(r));
+    const std::size_t region_size = static_cast<std::size_t>(plan.firstPlace(r + 1) - plan.firstPlace(r));
     own.last_time.resize(region_size, 0);
     own.last_slot.resize(region_size, 0);
     own.border_times.reserve(room + 1);

@@ -86,6 +86,9 @@ struct ParallelBuffers {
   // value (a table for every place would go through the caches).
   static constexpr std::size_t kPlacesPerBlock = 64;
   std::vector<std::uint8_t> step_regions[3];
+  // With a plan that marks nodes (ParallelPlan::marksNodes), each step's
+  // node too, for the finding.
+  std::vector<std::int32_t> step_nodes[3];
   std::vector<LcgStride> block_jumps;
   LcgStride offset_jumps[kPlacesPerBlock];
   std::unique_ptr<PaddedCounter[]> marked;  // windows each thread has marked its slice of

@@ -4,8 +4,9 @@
 //
 // Every step's values (node, value, acceptance) are known before the run:
 // they follow from the generator's state by jumps of its recurrence, and
-// none depends on a label. The nodes are split into regions of consecutive
-// numbers, one a thread; each thread takes its region's steps in the
+// none depends on a label. The nodes are split into regions, one a thread
+// (parallel_plan.h: runs of consecutive numbers, or of places in an order
+// found from the graph); each thread takes its region's steps in the
 // chain's order. A step reads its node's label and its neighbours' and
 // writes its node's, so a step whose neighbours are all in its region (an
 // inner step) waits for nothing; a step at a border node waits until every
@@ -29,8 +30,8 @@
 // time left from an earlier one only ever says too little.
 //
 // Each thread finds its own steps. The threads mark, a slice of a window
-// (a few thousand steps a thread) each, the region of every step's first
-// value, a byte a step; each thread then picks out the steps whose byte
+// (a few thousand steps a thread) each, the region of every step, from its
+// first value or from its node, a byte a step; each thread then picks out the steps whose byte
 // names its region and works out their nodes and values. Marking runs two
 // windows ahead of the steps and finding one, so that the time a thread
 // publishes after its window's last border step is already that of its
@@ -39,6 +40,7 @@
 // themselves from thread to thread cost as much as the step.
 //
 //   ParallelPlan plan(model, 8, node_draw);   // the regions, once per model and count
+//   plan.prepareToRun(model);
 #pragma once
 
 #include <algorithm>
@@ -82,8 +84,9 @@ void waitOrLeave(const ParallelBuffers& buffers, std::chrono::steady_clock::dura
   waited += std::chrono::steady_clock::now() - start;
 }
 
-// visit(j) for each neighbour j of `node`, from its record's slots (some
-// past the list hold the node itself) and the adjacency beyond them.
+// visit(j) for each neighbour j of the node at place `node`, from its
+// record's slots (some past the list hold the node itself) and the
+// adjacency beyond them; j names a place.
 template <std::int32_t kSlots, class Visit>
 void forEachNeighbour(const RecordArrays& a, std::int32_t node, Visit&& visit) {
   const unsigned char* record = a.records + static_cast<std::size_t>(node) * a.stride;
@@ -93,7 +96,8 @@ void forEachNeighbour(const RecordArrays& a, std::int32_t node, Visit&& visit) {
   const auto* slot = reinterpret_cast<const std::int32_t*>(record + sizeof(RecordHeader));
   for (std::int32_t p = 0; p < slots; ++p) visit(slot[p]);
   const std::size_t degree = header.degree != kLongList ? header.degree : a.adj_offsets[node + 1] - a.adj_offsets[node];
-  for (std::size_t p = static_cast<std::size_t>(slots); p < degree; ++p) visit(a.neighbours[header.first_entry + p]);
+  for (std::size_t p = static_cast<std::size_t>(slots); p < degree; ++p)
+    visit(placeOf(a, a.neighbours[header.first_entry + p]));
 }
 
 // Whether every thread's counter has reached `at_least`.
@@ -118,29 +122,17 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
   RegionBuffers& own = buffers.regions[static_cast<std::size_t>(r)].item;
   std::atomic<std::uint64_t>* next_step = buffers.next_step.get();
   const std::uint64_t base = buffers.run_base;
-  const std::int32_t region_first = plan.firstNode(r);
-  const std::uint32_t region_size = static_cast<std::uint32_t>(plan.firstNode(r + 1) - region_first);
-  // own.last_time holds region_size times (prepare); those from earlier
-  // burn-ins lie before base: no link is made to them.
+  // own.last_time holds a time for each of the region's places
+  // (prepare); those from earlier burn-ins lie before base: no link is
+  // made to them.
   const std::uint8_t* codes = plan.codes();
   PaddedCounter* horizon = buffers.horizon.get();
   const std::uint64_t no_step_found = kNoStepFound | base;
   const bool one_sided = plan.hasOneSidedReaders();
-  {
-    // Until their steps are found, the region's border nodes have none
-    // before its horizon.
-    const std::int32_t region_end = plan.firstNode(r + 1);
-    const auto mark = [&](std::int32_t from, std::int32_t to) {
-      for (std::int32_t i = from; i < to; ++i)
-        if (plan.atBorder(i)) next_step[i].store(no_step_found, std::memory_order_relaxed);
-    };
-    if (plan.innerFirst(r) < plan.innerEnd(r)) {
-      mark(region_first, plan.innerFirst(r));
-      mark(plan.innerEnd(r), region_end);
-    } else {
-      mark(region_first, region_end);
-    }
-  }
+  // Until their steps are found, the region's border nodes have none
+  // before its horizon.
+  for (const std::int32_t* i = plan.borderNodesBegin(r); i != plan.borderNodesEnd(r); ++i)
+    next_step[*i].store(no_step_found, std::memory_order_relaxed);
   std::vector<std::uint64_t>& border_times = own.border_times;
   std::uint64_t changed = 0;
   // Tests see every move with its time; production needs only the border
@@ -220,10 +212,10 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
       if (border) {
         const std::uint64_t at = base + time;
         const auto waitFor = [&](std::int32_t j) {
-          if (static_cast<std::uint32_t>(j - region_first) < region_size) return;
+          const int q = codes[j];
+          if (q == r) return;
           // Acquire: the label of j's earlier steps, or of region q's
           // earlier border steps.
-          const int q = codes[j];
           const auto laterThanThis = [&] {
             // The horizon first: the times written before it moved are
             // seen with it.

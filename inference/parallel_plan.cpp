@@ -2,17 +2,64 @@
 
 #include <algorithm>
 #include <bitset>
+#include <limits>
 
 namespace potts {
 
-ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* draw)
+GraphOrder::GraphOrder(const PottsMRF& model) : places_(static_cast<std::size_t>(std::max(model.num_nodes, 0)), -1) {
+  const std::int32_t num_nodes = model.num_nodes;
+  const AdjacencyList& adj = *model.adj;
+  const std::int32_t* neighbours = adj.data();
+  const RowOffsets& offsets = *adj.offsets();
+  std::int32_t* place = places_.data();
+  // The search's queue, which is also the order: place p holds order[p].
+  std::vector<std::int32_t> order(static_cast<std::size_t>(num_nodes));
+  constexpr std::int32_t kSeen = -2;  // reached by the first search of a part
+  const auto search = [&](std::int32_t from, std::int32_t at, bool placing) {
+    // Breadth first from `from`, its nodes queued at order[at ...], each
+    // marked with its place when `placing`, else kSeen; returns the end.
+    std::int32_t head = at;
+    std::int32_t tail = at;
+    const auto reach = [&](std::int32_t j) {
+      place[j] = placing ? tail : kSeen;
+      order[static_cast<std::size_t>(tail++)] = j;
+    };
+    reach(from);
+    while (head < tail) {
+      const std::int32_t i = order[static_cast<std::size_t>(head++)];
+      for (std::size_t e = offsets[static_cast<std::size_t>(i)]; e < offsets[static_cast<std::size_t>(i) + 1]; ++e) {
+        const std::int32_t j = neighbours[e];
+        if (place[j] == -1) reach(j);
+      }
+    }
+    return tail;
+  };
+  std::int32_t placed = 0;
+  for (std::int32_t start = 0; start < num_nodes; ++start) {
+    if (place[start] != -1) continue;
+    // The node the first search reached last starts the part's order.
+    const std::int32_t reached = search(start, placed, false);
+    const std::int32_t far = order[static_cast<std::size_t>(reached) - 1];
+    for (std::int32_t p = placed; p < reached; ++p) place[order[static_cast<std::size_t>(p)]] = -1;
+    // Lists held at one end only may leave some of the first search's
+    // nodes out of the second's: later starts take them.
+    placed = search(far, placed, true);
+  }
+}
+
+ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* draw, const GraphOrder* order)
     : regions_(std::max(1, std::min(regions, kMostRegions))),
       num_nodes_(std::max(model.num_nodes, 0)),
+      node_places_(order != nullptr ? order->places() : nullptr),
       codes_(static_cast<std::size_t>(num_nodes_)),
       border_bits_((static_cast<std::size_t>(num_nodes_) + 63) / 64, 0) {
   const std::int64_t num_nodes = num_nodes_;
   for (int r = 0; r < regions_; ++r)
-    std::fill(codes_.begin() + firstNode(r), codes_.begin() + firstNode(r + 1), static_cast<std::uint8_t>(r));
+    std::fill(codes_.begin() + firstPlace(r), codes_.begin() + firstPlace(r + 1), static_cast<std::uint8_t>(r));
+  for (int r = 0; r <= regions_; ++r) region_starts_.push_back(firstPlace(r));
+  region_starts_.push_back(std::numeric_limits<std::int32_t>::max());
+  region_starts_.push_back(std::numeric_limits<std::int32_t>::max());
+  region_scale_ = num_nodes > 0 ? (static_cast<std::uint64_t>(regions_) << 32) / static_cast<std::uint64_t>(num_nodes) : 0;
   // Both ends of an entry across regions are border nodes, also where the
   // other end does not list this one: its steps must then still be taken
   // in the chain's order against this one's reads of it.
@@ -21,44 +68,68 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* d
     border_bits_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
   };
   for (std::int32_t i = 0; i < model.num_nodes; ++i) {
-    const int own = codes_[static_cast<std::size_t>(i)];
+    const std::int32_t at = placeOf(i);
+    const int own = codes_[static_cast<std::size_t>(at)];
     for (const std::int32_t j : adj[i]) {
-      if (codes_[static_cast<std::size_t>(j)] == own) continue;
-      markBorder(i);
-      markBorder(j);
+      const std::int32_t other = placeOf(j);
+      if (codes_[static_cast<std::size_t>(other)] == own) continue;
+      markBorder(at);
+      markBorder(other);
     }
   }
   std::size_t border = 0;
   for (const std::uint64_t bits : border_bits_) border += static_cast<std::size_t>(std::bitset<64>(bits).count());
   border_share_ = num_nodes > 0 ? static_cast<double>(border) / static_cast<double>(num_nodes) : 0.0;
-  // Each region's inner span: from its first node after the border nodes
-  // at its start to its last before those at its end, where no border
-  // node lies between; else none.
-  inner_.resize(static_cast<std::size_t>(regions_));
-  for (int r = 0; r < regions_; ++r) {
-    std::int32_t first = firstNode(r);
-    std::int32_t end = firstNode(r + 1);
-    while (first < end && atBorder(first)) ++first;
-    while (end > first && atBorder(end - 1)) --end;
-    bool clean = true;
-    for (std::int32_t i = first; i < end && clean; ++i) clean = !atBorder(i);
-    if (clean) inner_[static_cast<std::size_t>(r)] = {first, end};
-  }
   if (draw != nullptr && num_nodes > 0) markValueRegions(*draw);
 }
 
+void ParallelPlan::prepareToRun(const PottsMRF& model) {
+  if (prepared_) return;
+  prepared_ = true;
+  findBorderNodes();
+  findOneSidedReaders(model);
+}
+
+void ParallelPlan::findBorderNodes() {
+  border_offsets_.assign(static_cast<std::size_t>(regions_) + 1, 0);
+  const std::int32_t num_nodes = static_cast<std::int32_t>(num_nodes_);
+  for (std::int32_t i = 0; i < num_nodes; ++i)
+    if (atBorder(i)) ++border_offsets_[static_cast<std::size_t>(codes_[static_cast<std::size_t>(i)]) + 1];
+  for (int r = 0; r < regions_; ++r) border_offsets_[r + 1] += border_offsets_[r];
+  border_nodes_.resize(static_cast<std::size_t>(border_offsets_[regions_]));
+  {
+    std::vector<std::int32_t> next(border_offsets_.begin(), border_offsets_.end() - 1);
+    for (std::int32_t i = 0; i < num_nodes; ++i)
+      if (atBorder(i)) border_nodes_[static_cast<std::size_t>(next[codes_[static_cast<std::size_t>(i)]]++)] = i;
+  }
+  // Each region's inner span: the longest run of its nodes between two of
+  // its border nodes (or its ends), which the lists hold in order.
+  inner_.assign(static_cast<std::size_t>(regions_), {});
+  for (int r = 0; r < regions_; ++r) {
+    std::int32_t from = firstPlace(r);
+    InnerSpan& longest = inner_[static_cast<std::size_t>(r)];
+    const auto gapTo = [&](std::int32_t at) {
+      if (at - from > longest.end - longest.first) longest = {from, at};
+      from = at + 1;
+    };
+    for (const std::int32_t* i = borderNodesBegin(r); i != borderNodesEnd(r); ++i) gapTo(*i);
+    gapTo(firstPlace(r + 1));
+  }
+}
+
 void ParallelPlan::findOneSidedReaders(const PottsMRF& model) {
-  if (readers_found_) return;
-  readers_found_ = true;
   // The entries across regions, as (from << 32 | to), sorted: an entry
   // whose reverse is missing makes `from` a reader that `to` does not list.
   const AdjacencyList& adj = *model.adj;
   std::vector<std::uint64_t> across;
   for (std::int32_t i = 0; i < model.num_nodes; ++i) {
-    const int own = codes_[static_cast<std::size_t>(i)];
-    for (const std::int32_t j : adj[i])
-      if (codes_[static_cast<std::size_t>(j)] != own)
-        across.push_back(static_cast<std::uint64_t>(i) << 32 | static_cast<std::uint32_t>(j));
+    const std::int32_t at = placeOf(i);
+    const int own = codes_[static_cast<std::size_t>(at)];
+    for (const std::int32_t j : adj[i]) {
+      const std::int32_t other = placeOf(j);
+      if (codes_[static_cast<std::size_t>(other)] != own)
+        across.push_back(static_cast<std::uint64_t>(at) << 32 | static_cast<std::uint32_t>(other));
+    }
   }
   std::sort(across.begin(), across.end());
   std::vector<std::uint64_t> unlisted;  // (to << 32 | from)
@@ -77,8 +148,19 @@ void ParallelPlan::findOneSidedReaders(const PottsMRF& model) {
 }
 
 void ParallelPlan::markValueRegions(const NodeDraw& draw) {
-  value_regions_.assign(static_cast<std::size_t>(kGeneratorValueCount), 0);
   const NodeDraw::Lookup lookup = draw.lookup();
+  if (node_places_ != nullptr) {
+    // Marked by the nodes' places; on a small model, a table of them.
+    if (draw.valuesPerDraw() == 1) {
+      value_places_.resize(static_cast<std::size_t>(kGeneratorValueCount));
+      for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
+        const std::int32_t values[2] = {value, 0};
+        value_places_[static_cast<std::size_t>(value)] = node_places_[lookup(values)];
+      }
+    }
+    return;
+  }
+  value_regions_.assign(static_cast<std::size_t>(kGeneratorValueCount), 0);
   const auto regionOf = [&](std::int32_t node) { return codes_[static_cast<std::size_t>(node)]; };
   for (std::int32_t value = 0; value < kGeneratorValueCount; ++value) {
     // The nodes a first value can lead to: itself alone, or, where a

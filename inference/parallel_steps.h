@@ -13,6 +13,7 @@
 #include "inference/node_draw.h"
 #include "inference/parallel_buffers.h"
 #include "inference/parallel_plan.h"
+#include "inference/prefetch.h"
 #include "inference/record_kernel.h"
 
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -22,9 +23,10 @@
 namespace potts {
 namespace parallel_detail {
 
-// Thread r's slice of window `window`: the region of each step's first
-// value (ParallelPlan::valueRegions), from eight streams of the
-// recurrence as in fillLcgValues.
+// Thread r's slice of window `window`: the region of each step, from its
+// first value (ParallelPlan::valueRegions), or from its node's place with
+// the place itself (marksNodes), from eight streams of the recurrence as
+// in fillLcgValues.
 inline void markSteps(const ParallelPlan& plan, ParallelBuffers& buffers, std::uint32_t first_state,
                       std::int64_t steps, std::int64_t window_steps, std::int64_t window, int r) {
   constexpr std::int64_t kStreams = 8;
@@ -41,15 +43,55 @@ inline void markSteps(const ParallelPlan& plan, ParallelBuffers& buffers, std::u
   streams[0] = jumpLcgState(first_state, static_cast<std::uint64_t>(window_first + begin) * per_step + 1);
   for (std::int64_t s = 1; s < kStreams; ++s)
     streams[s] = streams[s - 1] * one_step.multiplier + one_step.increment;
-  const std::uint8_t* value_regions = plan.valueRegions();
   std::uint8_t* out = buffers.step_regions[window % 3].data();
-  const auto regionOf = [&](std::uint32_t state) { return value_regions[state >> 16 & 0x7FFFu]; };
-  std::int64_t place = begin;
-  for (; end - place >= kStreams; place += kStreams) {
-    for (std::int64_t s = 0; s < kStreams; ++s) out[place + s] = regionOf(streams[s]);
-    for (std::int64_t s = 0; s < kStreams; ++s) streams[s] = streams[s] * stride.multiplier + stride.increment;
+  // markOne(place, state) for each place of the slice.
+  const auto markAll = [&](auto markOne) {
+    std::int64_t place = begin;
+    for (; end - place >= kStreams; place += kStreams) {
+      for (std::int64_t s = 0; s < kStreams; ++s) markOne(place + s, streams[s]);
+      for (std::int64_t s = 0; s < kStreams; ++s) streams[s] = streams[s] * stride.multiplier + stride.increment;
+    }
+    for (std::int64_t s = 0; place < end; ++s, ++place) markOne(place, streams[s]);
+  };
+  if (plan.marksNodes()) {
+    // The step's node (by number from its values, then its place) and
+    // the region of that place, both kept: the finding reads the place.
+    // The places are looked up a stretch after the numbers are found, so
+    // that the loads of a stretch, which miss the caches on a large
+    // model, are under way together.
+    std::int32_t* nodes = buffers.step_nodes[window % 3].data();
+    const std::int32_t* places = plan.nodePlaces();
+    const std::int32_t* value_places = plan.valuePlaces();
+    const LcgStride second = lcgJump(1);
+    const std::int32_t num_nodes = plan.firstPlace(threads);
+    constexpr std::int64_t kStretch = 256;
+    std::int64_t looked_up = begin;
+    const auto lookUpTo = [&](std::int64_t to) {
+      for (; looked_up < to; ++looked_up) {
+        const std::int32_t node = places[nodes[looked_up]];
+        nodes[looked_up] = node;
+        out[looked_up] = static_cast<std::uint8_t>(plan.regionOfPlace(node));
+      }
+    };
+    markAll([&](std::int64_t at, std::uint32_t state) {
+      const auto first = static_cast<std::int32_t>(state >> 16 & 0x7FFFu);
+      if (value_places != nullptr) {
+        nodes[at] = value_places[first];
+        out[at] = static_cast<std::uint8_t>(plan.regionOfPlace(nodes[at]));
+        looked_up = at + 1;
+        return;
+      }
+      const std::uint32_t next = state * second.multiplier + second.increment;
+      const std::int32_t node = NodeDraw::fromTwoValues(first, static_cast<std::int32_t>(next >> 16 & 0x7FFFu), num_nodes);
+      nodes[at] = node;
+      prefetch(places + node);
+      if (at - looked_up >= kStretch) lookUpTo(at - kStretch / 2);
+    });
+    lookUpTo(end);
+  } else {
+    const std::uint8_t* value_regions = plan.valueRegions();
+    markAll([&](std::int64_t at, std::uint32_t state) { out[at] = value_regions[state >> 16 & 0x7FFFu]; });
   }
-  for (std::int64_t s = 0; place < end; ++s, ++place) out[place] = regionOf(streams[s]);
 }
 
 // The bits 8k + 7 of `word` gathered into bits k (for eight bytes).
@@ -99,10 +141,12 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
   // on one multiply-add each and not on each other.
   LcgStride later[3];
   for (std::size_t v = 1; v < per_step; ++v) later[v - 1] = lcgJump(v);
-  const std::int32_t region_first = plan.firstNode(r);
-  const std::uint32_t region_size = static_cast<std::uint32_t>(plan.firstNode(r + 1) - region_first);
+  const std::int32_t region_first = plan.firstPlace(r);
+  const std::uint32_t region_size = static_cast<std::uint32_t>(plan.firstPlace(r + 1) - region_first);
   const std::int32_t inner_first = plan.innerFirst(r);
   const std::uint32_t inner_size = static_cast<std::uint32_t>(plan.innerEnd(r) - inner_first);
+  // The marking's node (place) of each step, where it found them.
+  const std::int32_t* marked_nodes = plan.marksNodes() ? buffers.step_nodes[window % 3].data() : nullptr;
   // Room for a little more than the region's share of the window, made
   // larger where a block might not fit: a block's steps are written
   // before they are counted.
@@ -139,17 +183,23 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
     const auto valueAt = [&](std::size_t v) {
       return static_cast<std::int32_t>((state * later[v - 1].multiplier + later[v - 1].increment) >> 16 & 0x7FFFu);
     };
-    values[0] = static_cast<std::int32_t>(state >> 16 & 0x7FFFu);
+    constexpr std::size_t kValueAt = kTwoValues ? 2 : 1;
     std::int32_t node;
-    if constexpr (kTwoValues) {
+    if (marked_nodes != nullptr) {
+      node = marked_nodes[at];
+      values[kValueAt] = valueAt(kValueAt);
+      values[kValueAt + 1] = valueAt(kValueAt + 1);
+    } else if constexpr (kTwoValues) {
+      values[0] = static_cast<std::int32_t>(state >> 16 & 0x7FFFu);
       values[2] = valueAt(2);
       values[3] = valueAt(3);
       node = NodeDraw::fromTwoValues(values[0], valueAt(1), arrays.node_draw.num_nodes);
     } else {
+      values[0] = static_cast<std::int32_t>(state >> 16 & 0x7FFFu);
       for (std::size_t v = 1; v < per_step; ++v) values[v] = valueAt(v);
       node = arrays.node_draw(values);
     }
-    // Only a first value near a region's end leads elsewhere.
+    // Only a step marked kMixed may be another region's.
     if (static_cast<std::uint32_t>(node - region_first) >= region_size) return;
     const bool border = static_cast<std::uint32_t>(node - inner_first) >= inner_size && plan.atBorder(node);
     if (border) {
@@ -168,7 +218,6 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
       own.last_slot[local] = parity | border_count;
       out.next_on_node[border_count++] = 0;
     }
-    constexpr std::size_t kValueAt = kTwoValues ? 2 : 1;
     kept[count_kept++] = {node, packDraws(values[kValueAt], values[kValueAt + 1], border)};
     places[count_places] = at;
     count_places += kEveryPlace || border ? 1 : 0;

@@ -54,7 +54,22 @@ struct RecordArrays {
   const std::int32_t* neighbours;
   const std::size_t* adj_offsets;
   const double* local;
+  // Where the records and cells lie in an order of their own
+  // (NodeRecords::renumber): each node's place. A step's node, drawn by
+  // number, and the adjacency's neighbours are looked up in it; the
+  // records' slots and the moves name places.
+  const std::int32_t* places = nullptr;
 };
+
+// Where the cell and the record of node `node` lie.
+POTTS_ALWAYS_INLINE std::int32_t placeOf(const RecordArrays& a, std::int32_t node) {
+  return a.places != nullptr ? a.places[node] : node;
+}
+
+// The place of the node that a step draws from its first values.
+POTTS_ALWAYS_INLINE std::int32_t drawPlace(const RecordArrays& a, const std::int32_t* values) {
+  return placeOf(a, a.node_draw(values));
+}
 
 // Where a step finds its node's potentials: in the record, or in the model.
 enum class PotentialsIn { kRecords, kModel };
@@ -101,8 +116,8 @@ POTTS_ALWAYS_INLINE std::int32_t proposedValue(std::int32_t k, std::int32_t c, d
   return not_above < k ? not_above : 0;
 }
 
-// The step of node i, drawn already, on the values after the node's;
-// returns the move. With kCountChanges, adds 1 to `changed` when the move
+// The step of the node at place i, drawn already, on the values after the
+// node's; returns the move (naming the place). With kCountChanges, adds 1 to `changed` when the move
 // changes the label.
 template <PotentialsIn kPotentials, std::int32_t kSlots, bool kCountChanges, class Factors>
 inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int32_t i,
@@ -151,7 +166,7 @@ inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int
   }
   for (std::int32_t p = slots; p < degree; ++p) {
     const std::size_t e = first + static_cast<std::size_t>(p);
-    multiplyByEntry(factors, e, cellLabel(a.cells[a.neighbours[e]]), d, c, num, den);
+    multiplyByEntry(factors, e, cellLabel(a.cells[placeOf(a, a.neighbours[e])]), d, c, num, den);
   }
   const bool accepted = acceptsMove(num, den, values[1]);
   const std::int32_t label = accepted ? d : c;
@@ -164,7 +179,7 @@ inline Move recordMoveOf(const RecordArrays& a, const Factors& factors, std::int
 template <PotentialsIn kPotentials, std::int32_t kSlots, bool kCountChanges, class Factors>
 inline Move recordMove(const RecordArrays& a, const Factors& factors, const std::int32_t* values,
                        std::uint64_t& changed) {
-  return recordMoveOf<kPotentials, kSlots, kCountChanges>(a, factors, a.node_draw(values),
+  return recordMoveOf<kPotentials, kSlots, kCountChanges>(a, factors, drawPlace(a, values),
                                                           values + a.values_per_node_draw, changed);
 }
 
@@ -235,10 +250,10 @@ std::uint64_t runRecordBlocksOf(const RecordArrays& arrays_given, const Factors&
                 [&](const std::int32_t* values, std::size_t available) {
                   if (step == 0) {
                     const std::size_t nearer = std::min(available, kRecordsAhead);
-                    for (std::size_t s = 0; s < nearer; ++s) coming[s] = arrays.node_draw(values + s * per_step);
+                    for (std::size_t s = 0; s < nearer; ++s) coming[s] = drawPlace(arrays, values + s * per_step);
                   }
                   if (available > kRecordsAhead) {
-                    const std::int32_t far = arrays.node_draw(values + kRecordsAhead * per_step);
+                    const std::int32_t far = drawPlace(arrays, values + kRecordsAhead * per_step);
                     coming[(step + kRecordsAhead) % kComingNodes] = far;
                     prefetchRecord(arrays, far);
                   }

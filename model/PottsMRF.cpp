@@ -49,7 +49,8 @@ void PottsMRF::setTemperature(double T) {
       shareOut(team, local.numEntries() / k, kEntriesWorthThreads / k, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
           double* row = potential + i * k;
-          unsigned char* into = copy.rows + i * copy.stride;
+          const std::size_t place = copy.places != nullptr ? static_cast<std::size_t>(copy.places[i]) : i;
+          unsigned char* into = copy.rows + place * copy.stride;
           for (std::size_t v = 0; v < k; ++v) {
             const double tempered = std::pow(row[v], exponent);
             row[v] = tempered;

@@ -78,12 +78,15 @@ class PottsMRF final : public MRF {
   // A copy of the stored potentials that a sampler keeps in memory of its
   // own (node records), written by a change of temperature in the same
   // pass as the table, so that it costs no pass of its own: node i's
-  // `values` potentials at rows + i * stride, every node having `values`
-  // of them. The sampler sets it and clears it before the memory goes.
+  // `values` potentials at rows + i * stride (or at its place, see below),
+  // every node having `values` of them. The sampler sets it and clears it
+  // before the memory goes.
   struct PotentialsCopy {
     unsigned char* rows = nullptr;
     std::size_t stride = 0;
     std::size_t values = 0;
+    // Node i's row lies at place places[i] where set.
+    const std::int32_t* places = nullptr;
   };
   PotentialsCopy potentials_copy;
   // temperature_changes when the copy was last written with the table.

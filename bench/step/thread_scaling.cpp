@@ -81,10 +81,85 @@ potts::AdjacencyList rectangleAdjacency(std::int32_t rows, std::int32_t cols) {
   return potts::AdjacencyList(std::move(offsets), std::move(neighbours));
 }
 
+// How a case's graph is numbered: as built (grids row by row), at random,
+// or by tiles of 32 x 32 nodes of a square grid numbered one after another,
+// the tiles in random order.
+enum class Numbering { kBuilt, kRandom, kTiles };
+
+// Each node's new number under `numbering` (a square grid of side `side`
+// for tiles).
+std::vector<std::int32_t> renumbering(Numbering numbering, std::int32_t nodes, std::int32_t side) {
+  std::vector<std::int32_t> to(static_cast<std::size_t>(nodes));
+  std::uint32_t hash = 777u;
+  const auto shuffle = [&](std::vector<std::int32_t>& v) {
+    for (std::size_t k = v.size(); k > 1; --k) {
+      const auto high = static_cast<std::uint32_t>(potts::advanceLcgState(hash));
+      const auto low = static_cast<std::uint32_t>(potts::advanceLcgState(hash));
+      std::swap(v[k - 1], v[(high << 15 | low) % k]);
+    }
+  };
+  for (std::int32_t i = 0; i < nodes; ++i) to[static_cast<std::size_t>(i)] = i;
+  if (numbering == Numbering::kRandom) shuffle(to);
+  if (numbering == Numbering::kTiles) {
+    constexpr std::int32_t kTile = 32;
+    const std::int32_t across = (side + kTile - 1) / kTile;
+    std::vector<std::int32_t> tiles(static_cast<std::size_t>(across) * across);
+    for (std::size_t t = 0; t < tiles.size(); ++t) tiles[t] = static_cast<std::int32_t>(t);
+    shuffle(tiles);
+    // The tiles in their new order, each tile's nodes row by row.
+    std::vector<std::int32_t> first_of_tile(tiles.size());
+    std::vector<std::int32_t> size_of_tile(tiles.size());
+    for (std::int32_t t = 0; t < across * across; ++t) {
+      const std::int32_t rows = std::min(kTile, side - t / across * kTile);
+      const std::int32_t cols = std::min(kTile, side - t % across * kTile);
+      size_of_tile[static_cast<std::size_t>(t)] = rows * cols;
+    }
+    std::int32_t next = 0;
+    for (const std::int32_t t : tiles) {
+      first_of_tile[static_cast<std::size_t>(t)] = next;
+      next += size_of_tile[static_cast<std::size_t>(t)];
+    }
+    for (std::int32_t i = 0; i < nodes; ++i) {
+      const std::int32_t row = i / side, col = i % side;
+      const std::int32_t t = row / kTile * across + col / kTile;
+      const std::int32_t cols = std::min(kTile, side - col / kTile * kTile);
+      to[static_cast<std::size_t>(i)] = first_of_tile[static_cast<std::size_t>(t)] + row % kTile * cols + col % kTile;
+    }
+  }
+  return to;
+}
+
+// `graph` with node i numbered to[i], each list in its order.
+potts::AdjacencyList renumbered(const potts::AdjacencyList& graph, const std::vector<std::int32_t>& to) {
+  const std::int32_t nodes = graph.numRows();
+  std::vector<std::int32_t> from(static_cast<std::size_t>(nodes));
+  for (std::int32_t i = 0; i < nodes; ++i) from[static_cast<std::size_t>(to[static_cast<std::size_t>(i)])] = i;
+  auto offsets = std::make_shared<potts::RowOffsets>();
+  std::vector<std::int32_t> neighbours;
+  neighbours.reserve(graph.numEntries());
+  offsets->push_back(0);
+  for (std::int32_t n = 0; n < nodes; ++n) {
+    for (const std::int32_t j : graph[from[static_cast<std::size_t>(n)]]) neighbours.push_back(to[static_cast<std::size_t>(j)]);
+    offsets->push_back(neighbours.size());
+  }
+  return potts::AdjacencyList(std::move(offsets), std::move(neighbours));
+}
+
+// Weights in 16 levels, the same at both ends of an edge.
+double levelWeight(std::int32_t a, std::int32_t b) {
+  const auto low = static_cast<std::uint32_t>(std::min(a, b));
+  const auto high = static_cast<std::uint32_t>(std::max(a, b));
+  return 0.25 + static_cast<double>((7 * low + 13 * high) % 16) / 16.0;
+}
+
+enum class Weights { kOne, kVaried, kLevels };
+
 // A Potts model on a given graph, its potentials and weights filled as
 // StepModel fills them.
 struct BenchModel {
   BenchModel(potts::AdjacencyList graph, std::int32_t labels, bool varied)
+      : BenchModel(std::move(graph), labels, varied ? Weights::kVaried : Weights::kOne) {}
+  BenchModel(potts::AdjacencyList graph, std::int32_t labels, Weights weights)
       : adj(std::move(graph)), model(&adj, silent) {
     model.num_values.assign(static_cast<std::size_t>(model.num_nodes), labels);
     model.initLocal();
@@ -96,7 +171,9 @@ struct BenchModel {
     for (std::int32_t i = 0; i < model.num_nodes; ++i) {
       const auto neighbours = adj[i];
       for (std::int32_t k = 0; k < neighbours.size(); ++k)
-        model.lambda[i][k] = varied ? potts::variedWeight(i, neighbours[k]) : 1.0;
+        model.lambda[i][k] = weights == Weights::kVaried   ? potts::variedWeight(i, neighbours[k])
+                             : weights == Weights::kLevels ? levelWeight(i, neighbours[k])
+                                                           : 1.0;
     }
   }
   potts::SilentHostServices silent;
@@ -115,8 +192,33 @@ std::unique_ptr<BenchModel> kindModel(GraphKind kind, std::int32_t size, std::in
   return std::make_unique<BenchModel>(potts::kindAdjacency(kind, size), labels, varied);
 }
 
+// A grid or volume of the kind, 2 labels, weights in 16 levels, numbered
+// as asked. The weights go with the edges of the built numbering, the
+// potentials with the new numbers.
+std::unique_ptr<BenchModel> numberedModel(GraphKind kind, std::int32_t side, Numbering numbering) {
+  potts::AdjacencyList built = potts::kindAdjacency(kind, side);
+  const std::vector<std::int32_t> to = renumbering(numbering, built.numRows(), side);
+  auto m = std::make_unique<BenchModel>(renumbered(built, to), 2, Weights::kOne);
+  for (std::int32_t i = 0; i < built.numRows(); ++i) {
+    const auto list = built[i];
+    for (std::int32_t k = 0; k < list.size(); ++k)
+      m->model.lambda[to[static_cast<std::size_t>(i)]][k] = levelWeight(i, list[k]);
+  }
+  return m;
+}
+
 std::vector<Case> cases() {
   return {
+      {"grid 1000 x 1000, 2 labels, 16 weights, numbered row by row", 2, false,
+       [] { return numberedModel(GraphKind::kGrid, 1000, Numbering::kBuilt); }},
+      {"grid 1000 x 1000, 2 labels, 16 weights, numbered at random", 2, false,
+       [] { return numberedModel(GraphKind::kGrid, 1000, Numbering::kRandom); }},
+      {"grid 1000 x 1000, 2 labels, 16 weights, numbered by tiles in random order", 2, false,
+       [] { return numberedModel(GraphKind::kGrid, 1000, Numbering::kTiles); }},
+      {"volume 128^3, 2 labels, 16 weights, numbered row by row", 2, false,
+       [] { return numberedModel(GraphKind::kVolume, 128, Numbering::kBuilt); }},
+      {"volume 128^3, 2 labels, 16 weights, numbered at random", 2, false,
+       [] { return numberedModel(GraphKind::kVolume, 128, Numbering::kRandom); }},
       {"grid 1000 x 1000, 2 labels, varied weights", 2, false,
        [] { return kindModel(GraphKind::kGrid, 1000, 2, true); }},
       {"volume 128^3, 3 labels", 3, false, [] { return kindModel(GraphKind::kVolume, 128, 3, false); }},
@@ -170,6 +272,8 @@ struct Row {
   double waiting = -1.0;
   // Of the fastest repeat: processor seconds (user, system) per wall second.
   double user_share = 0.0, system_share = 0.0;
+  // Where the regions came from: the node numbers, or an order of the graph.
+  std::string regions = "numbers";
 };
 
 // Keeps the repeat's time if it is the fastest so far.
@@ -226,7 +330,9 @@ class BurnInCase {
     row.hash = hash;
     if (row.used.empty()) {
       row.used = std::to_string(used);
-      row.border_share = potts::ParallelPlan(model_, used).borderShare();
+      const potts::ParallelPlan* plan = sampler_.lastPlan();
+      row.border_share = used > 1 && plan != nullptr ? plan->borderShare() : 0.0;
+      if (used > 1 && plan != nullptr && plan->marksNodes()) row.regions = "graph";
     }
   }
 
@@ -267,7 +373,11 @@ Row wholeCallRow(const Case& c, int threads) {
   const int full = sampler.threadsFor(std::min(piece, stage));
   const int last = stage % piece != 0 ? sampler.threadsFor(stage % piece) : full;
   const std::string used = std::to_string(full) + (last != full ? " (" + std::to_string(last) + ")" : "");
-  return {threads, used, potts::ParallelPlan(built->model, full).borderShare(), 1e300, 0};
+  sampler.threadsFor(std::min(piece, stage));
+  const potts::ParallelPlan* plan = sampler.lastPlan();
+  Row row{threads, used, full > 1 && plan != nullptr ? plan->borderShare() : 0.0, 1e300, 0};
+  if (full > 1 && plan != nullptr && plan->marksNodes()) row.regions = "graph";
+  return row;
 }
 
 // One timed whole call, the model built afresh (a call tempers its
@@ -361,9 +471,11 @@ int main(int argc, char** argv) {
   const std::string load_before = loadAverage();
 
   std::printf(
-      "| case | nodes | threads asked | threads used | border share | waiting | ns/step | speed-up vs 1 thread |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+      "| case | nodes | threads asked | threads used | regions | border share | waiting | ns/step | speed-up vs 1 thread "
+      "|\n");
+  std::printf("|---|---:|---:|---:|---|---:|---:|---:|---:|\n");
   bool mismatch = false;
+  std::string finding;  // the time to find the graph's order, where a count used it
   for (const Case& c : cases()) {
     if (!chosen.empty() && c.name != chosen) continue;
     std::fprintf(stderr, "%s\n", c.name.c_str());
@@ -389,13 +501,27 @@ int main(int argc, char** argv) {
       for (const int t : counts) rows.push_back({t, "", 0.0, 1e300, 0});
       for (int r = 0; r < kRepeats; ++r)
         for (Row& row : rows) runs.timeOnce(row, r);
+      if (std::any_of(rows.begin(), rows.end(), [](const Row& row) { return row.regions == "graph"; })) {
+        // What the first burn-in on threads spent on the order, on its
+        // thread: the best of three.
+        double best = 1e300;
+        for (int r = 0; r < 3; ++r) {
+          const auto t0 = std::chrono::steady_clock::now();
+          const potts::GraphOrder order(built->model);
+          best = std::min(best, seconds(t0));
+        }
+        char line[256];
+        std::snprintf(line, sizeof line, "- %s: %.3f s, %.3f us a node\n", c.name.c_str(), best, best * 1e6 / nodes);
+        finding += line;
+      }
     }
     for (const Row& row : rows) progress(row);
     for (const Row& row : rows) {
       char waiting[16] = "-";
       if (row.waiting >= 0.0) std::snprintf(waiting, sizeof waiting, "%.3f", row.waiting);
-      std::printf("| %s | %d | %d | %s | %.3f | %s | %.2f | %.2f |\n", c.name.c_str(), nodes, row.asked,
-                  row.used.c_str(), row.border_share, waiting, row.ns_per_step, rows[0].ns_per_step / row.ns_per_step);
+      std::printf("| %s | %d | %d | %s | %s | %.3f | %s | %.2f | %.2f |\n", c.name.c_str(), nodes, row.asked,
+                  row.used.c_str(), row.regions.c_str(), row.border_share, waiting, row.ns_per_step,
+                  rows[0].ns_per_step / row.ns_per_step);
       if (row.hash != rows[0].hash) {
         std::printf("\nMISMATCH: %s on %d threads ended on %016llx, on 1 thread on %016llx\n\n", c.name.c_str(),
                     row.asked, static_cast<unsigned long long>(row.hash),
@@ -406,6 +532,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
+  if (!finding.empty()) std::printf("\nFinding the order of the graph (one thread):\n%s", finding.c_str());
   char date[64];
   const std::time_t now = std::time(nullptr);
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M %Z", std::localtime(&now));

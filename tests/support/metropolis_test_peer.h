@@ -36,6 +36,9 @@ class MetropolisTestPeer {
   // chain lives in label cells and the source knows its state), whatever
   // the model and the burn-in's length; 0: the sampler's own rule.
   static void forceThreads(Metropolis& sampler, int threads) { sampler.forced_threads_ = threads; }
+  // Plans cut from an order of the graph (GraphOrder), whatever the
+  // numbering's borders; before the first burn-in on threads.
+  static void forceGraphRegions(Metropolis& sampler) { sampler.forced_graph_regions_ = true; }
 
   // Whether the chain lives in label cells (it does from the first Potts
   // step on, where the model and the labels allow).
@@ -43,7 +46,7 @@ class MetropolisTestPeer {
 
   // Node i's label as the chain holds it now.
   static std::int32_t labelOf(const Metropolis& sampler, std::int32_t i) {
-    return sampler.state_lags_ ? cellLabel(sampler.cells_[static_cast<std::size_t>(i)])
+    return sampler.state_lags_ ? cellLabel(sampler.cells_[sampler.cellOf(i)])
                                : sampler.state[static_cast<std::size_t>(i)];
   }
 
