@@ -35,8 +35,8 @@ function varargout = pottsAnneal(varargin)
 %                          (set by OMP_NUM_THREADS), within the cores the
 %                          process may use. Fewer are used where more
 %                          would not pay (small models, short stages,
-%                          graphs whose node numbers do not make regions
-%                          with short borders, as a grid's do, cores that
+%                          graphs that no order splits into regions with
+%                          short borders, as a random graph, cores that
 %                          other work keeps busy), and none for a call
 %                          without steps.
 %

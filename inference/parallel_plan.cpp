@@ -58,7 +58,6 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* d
     std::fill(codes_.begin() + firstPlace(r), codes_.begin() + firstPlace(r + 1), static_cast<std::uint8_t>(r));
   for (int r = 0; r <= regions_; ++r) region_starts_.push_back(firstPlace(r));
   region_starts_.push_back(std::numeric_limits<std::int32_t>::max());
-  region_starts_.push_back(std::numeric_limits<std::int32_t>::max());
   region_scale_ = num_nodes > 0 ? (static_cast<std::uint64_t>(regions_) << 32) / static_cast<std::uint64_t>(num_nodes) : 0;
   // Both ends of an entry across regions are border nodes, also where the
   // other end does not list this one: its steps must then still be taken

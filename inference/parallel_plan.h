@@ -65,11 +65,11 @@ class ParallelPlan {
   std::int32_t firstPlace(int r) const { return static_cast<std::int32_t>(num_nodes_ * r / regions_); }
   // The region that holds `place`, in a few instructions.
   int regionOfPlace(std::int32_t place) const {
+    // The estimate lies below by at most one more than regions / nodes:
+    // once or twice round the loop where regions hold nodes at all (the
+    // starts end on a sentinel).
     std::uint32_t r = static_cast<std::uint32_t>((static_cast<std::uint64_t>(place) * region_scale_) >> 32);
-    // The estimate lies at most two below (region_starts_ ends on two
-    // sentinels).
-    r += static_cast<std::uint32_t>(place >= region_starts_[r + 1]);
-    r += static_cast<std::uint32_t>(place >= region_starts_[r + 1]);
+    while (place >= region_starts_[r + 1]) ++r;
     return static_cast<int>(r);
   }
   // Whether a node has a neighbour in another region (a bit a node).
@@ -130,7 +130,7 @@ class ParallelPlan {
   std::int64_t num_nodes_;
   const std::int32_t* node_places_ = nullptr;
   std::uint64_t region_scale_ = 0;           // floor(regions * 2^32 / num_nodes)
-  std::vector<std::int32_t> region_starts_;  // firstPlace(0 .. regions), then two sentinels
+  std::vector<std::int32_t> region_starts_;  // firstPlace(0 .. regions), then a sentinel
   std::vector<std::uint8_t> codes_;
   std::vector<std::uint64_t> border_bits_;
   struct InnerSpan {

@@ -357,11 +357,16 @@ struct ShortStagesCase {
   bool given_start;
   std::vector<double> temp;
   std::vector<std::int32_t> steps;
+  // The grid's nodes numbered at random: threads on regions of an order of
+  // the graph, the sampler's arrays moved into it.
+  bool random_numbering = false;
 };
 
 std::unique_ptr<TestModel> shortStagesModel(const ShortStagesCase& c) {
   const std::int32_t n = c.side * c.side;
-  auto m = std::make_unique<TestModel>(testing::gridNeighbours(c.side, c.side), std::vector<std::int32_t>(n, c.labels));
+  auto grid = testing::gridNeighbours(c.side, c.side);
+  if (c.random_numbering) grid = testing::renumbered(grid, testing::randomNumbering(n, 99));
+  auto m = std::make_unique<TestModel>(grid, std::vector<std::int32_t>(n, c.labels));
   m->varyPotentials();
   for (std::int32_t i = 0; i < n; ++i) {
     const auto list = (*m->model.adj)[i];
@@ -457,6 +462,9 @@ TEST(AnnealThreads, ShortStagesAreThePlainRunBitForBit) {
       {"2 labels, distinct weights", 400, 2, Weights::kDistinct, false, temp, steps},
       {"2 labels, weight classes, a given start", 400, 2, Weights::kClasses, true, temp, steps},
       {"2 labels, weight classes, pieces of threads", 400, 2, Weights::kClasses, false, longer, longer_steps},
+      {"2 labels, weight classes, numbered at random", 400, 2, Weights::kClasses, false, longer, longer_steps, true},
+      {"3 labels, distinct weights, numbered at random, short stages", 400, 3, Weights::kDistinct, true, temp, steps,
+       true},
       {"5 labels, equal weights", 400, 5, Weights::kEqual, false, temp, steps},
       {"17 labels, weight classes, a given start", 400, 17, Weights::kClasses, true, temp, steps},
       {"300 labels, distinct weights", 30, 300, Weights::kDistinct, false, {2.0, 0.5, 0.5, 0.001, 1.0}, {1, 900, 225, 3000, 900}},

@@ -32,11 +32,17 @@ struct Chain {
   Labelling labels;
   std::uint32_t generator;
   std::uint64_t changed;
+  bool graph_regions = false;  // whether the last burn-in on threads ran regions of the graph's order
 };
+
+// The regions of the burn-ins on threads: the sampler's own rule, or those
+// of an order of the graph whatever the numbering.
+enum class Regions { kOwnRule, kGraph };
 
 // Burn-ins of the given lengths, each at its own temperature, from label 0
 // everywhere, on `threads` threads (1: no team).
-Chain runBurnIns(PottsMRF& model, int threads, const std::vector<std::int32_t>& lengths) {
+Chain runBurnIns(PottsMRF& model, int threads, const std::vector<std::int32_t>& lengths,
+                 Regions regions = Regions::kOwnRule) {
   model.setTemperature(1.0);
   LcgSource source;
   source.state = 12345;
@@ -47,6 +53,7 @@ Chain runBurnIns(PottsMRF& model, int threads, const std::vector<std::int32_t>& 
     team = std::make_unique<ThreadTeam>(threads);
     sampler.team = team.get();
     MetropolisTestPeer::forceThreads(sampler, threads);
+    if (regions == Regions::kGraph) MetropolisTestPeer::forceGraphRegions(sampler);
   }
   Chain chain;
   const double temperatures[] = {3.0, 1.0, 0.4, 0.4, 2.0, 0.15};
@@ -58,6 +65,7 @@ Chain runBurnIns(PottsMRF& model, int threads, const std::vector<std::int32_t>& 
   sampler.getState(chain.labels);
   chain.generator = source.state;
   chain.changed = sampler.changed_steps;
+  chain.graph_regions = sampler.lastPlan() != nullptr && sampler.lastPlan()->marksNodes();
   return chain;
 }
 
@@ -67,11 +75,15 @@ std::size_t firstDifference(const std::vector<Move>& a, const std::vector<Move>&
   return n;
 }
 
-void expectSameChain(PottsMRF& model, const std::string& name, const std::vector<std::int32_t>& lengths) {
+void expectSameChain(PottsMRF& model, const std::string& name, const std::vector<std::int32_t>& lengths,
+                     Regions regions = Regions::kOwnRule) {
   const Chain one = runBurnIns(model, 1, lengths);
   for (const int threads : {2, 3, 4, 8, 16}) {
     SCOPED_TRACE(name + ", " + std::to_string(threads) + " threads");
-    const Chain many = runBurnIns(model, threads, lengths);
+    const Chain many = runBurnIns(model, threads, lengths, regions);
+    if (regions == Regions::kGraph) {
+      EXPECT_TRUE(many.graph_regions);
+    }
     ASSERT_EQ(many.history.size(), one.history.size());
     EXPECT_EQ(firstDifference(many.history, one.history), one.history.size()) << "the first step that differs";
     EXPECT_EQ(many.labels, one.labels);
@@ -232,6 +244,193 @@ TEST(ParallelBurnIn, SmallModelsAndManyLabelsMoveAsOneThread) {
   }
 }
 
+// Node i numbered by tiles of `tile` x `tile` nodes of a width x height
+// grid numbered row by row, each tile's nodes one after another, the tiles
+// in random order.
+std::vector<std::int32_t> tileNumbering(std::int32_t width, std::int32_t height, std::int32_t tile, std::uint32_t seed) {
+  const std::int32_t across = (width + tile - 1) / tile, down = (height + tile - 1) / tile;
+  const std::vector<std::int32_t> order = testing::randomNumbering(across * down, seed);
+  std::vector<std::int32_t> first(order.size() + 1, 0);
+  std::vector<std::int32_t> tiles(order.size());
+  for (std::size_t t = 0; t < order.size(); ++t) tiles[static_cast<std::size_t>(order[t])] = static_cast<std::int32_t>(t);
+  const auto sizeOf = [&](std::int32_t t) {
+    return std::min(tile, height - t / across * tile) * std::min(tile, width - t % across * tile);
+  };
+  for (std::size_t k = 0; k < tiles.size(); ++k) first[k + 1] = first[k] + sizeOf(tiles[k]);
+  std::vector<std::int32_t> to(static_cast<std::size_t>(width) * height);
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t x = 0; x < width; ++x) {
+      const std::int32_t t = y / tile * across + x / tile;
+      const std::int32_t cols = std::min(tile, width - x / tile * tile);
+      to[static_cast<std::size_t>(y) * width + x] = first[static_cast<std::size_t>(order[static_cast<std::size_t>(t)])] + y % tile * cols + x % tile;
+    }
+  return to;
+}
+
+// A triangulated grid (each square cut by a diagonal, as a mesh of a
+// surface) with `extra` nodes joined to 12 to 20 others, so that some lists
+// run past the records' slots.
+std::vector<std::vector<std::int32_t>> meshNeighbours(std::int32_t side, std::int32_t extra) {
+  auto neighbours = testing::gridNeighbours(side, side);
+  for (std::int32_t y = 0; y + 1 < side; ++y)
+    for (std::int32_t x = 0; x + 1 < side; ++x) {
+      const std::int32_t a = y * side + x, b = (y + 1) * side + x + 1;
+      neighbours[static_cast<std::size_t>(a)].push_back(b);
+      neighbours[static_cast<std::size_t>(b)].push_back(a);
+    }
+  for (std::int32_t e = 0; e < extra; ++e) {
+    const std::int32_t hub = (e * 7919) % (side * side);
+    for (std::int32_t k = 0; k < 12 + e % 9; ++k) {
+      const std::int32_t j = (hub + 3 * side + k * 101) % (side * side);
+      auto& list = neighbours[static_cast<std::size_t>(hub)];
+      if (j == hub || std::find(list.begin(), list.end(), j) != list.end()) continue;
+      list.push_back(j);
+      neighbours[static_cast<std::size_t>(j)].push_back(hub);
+    }
+  }
+  return neighbours;
+}
+
+// Regions cut from an order of the graph, the records and cells moved into
+// it: grids, volumes and meshes in random and tiled numberings, graphs of
+// several parts with isolated nodes, hubs, and models whose regions are a
+// node or two, or empty.
+TEST(ParallelBurnIn, GraphRegionsMoveAsOneThread) {
+  {
+    const auto neighbours = testing::renumbered(testing::gridNeighbours(120, 100), testing::randomNumbering(12000, 5));
+    TestModel m(neighbours, std::vector<std::int32_t>(12000, 2), 0.8);
+    m.varyPotentials();
+    expectSameChain(m.model, "grid 120 x 100 numbered at random", kLengths, Regions::kGraph);
+  }
+  {
+    const auto neighbours = testing::renumbered(testing::gridNeighbours(128, 96), tileNumbering(128, 96, 16, 6));
+    TestModel m(neighbours, std::vector<std::int32_t>(128 * 96, 3), 0.7);
+    m.varyPotentials();
+    varyWeights(m);
+    expectSameChain(m.model, "grid 128 x 96 numbered by tiles, weights that differ", kLengths, Regions::kGraph);
+  }
+  {
+    // Two values a node, and weights that differ.
+    const auto neighbours = testing::renumbered(testing::gridNeighbours(200, 200), testing::randomNumbering(40000, 7));
+    TestModel m(neighbours, std::vector<std::int32_t>(40000, 2), 0.7);
+    m.varyPotentials();
+    varyWeights(m);
+    expectSameChain(m.model, "grid 200 x 200 numbered at random", kLengths, Regions::kGraph);
+  }
+  {
+    const auto neighbours = testing::renumbered(volumeNeighbours(20), testing::randomNumbering(8000, 8));
+    TestModel m(neighbours, std::vector<std::int32_t>(8000, 3), 0.6);
+    m.varyPotentials();
+    expectSameChain(m.model, "volume 20^3 numbered at random", kLengths, Regions::kGraph);
+  }
+  {
+    const auto neighbours = testing::renumbered(meshNeighbours(90, 40), testing::randomNumbering(8100, 9));
+    TestModel m(neighbours, std::vector<std::int32_t>(8100, 2), 0.5);
+    m.varyPotentials();
+    varyWeights(m);
+    expectSameChain(m.model, "mesh with long lists, numbered at random", kLengths, Regions::kGraph);
+  }
+  {
+    // A grid, a ring and isolated nodes, all mixed up: parts one after
+    // another in the order.
+    auto neighbours = testing::gridNeighbours(60, 50);
+    const std::int32_t ring = 3000, isolated = 3400;
+    neighbours.resize(isolated + 150);
+    for (std::int32_t i = ring; i < isolated; ++i) {
+      const std::int32_t next = i + 1 < isolated ? i + 1 : ring;
+      neighbours[static_cast<std::size_t>(i)].push_back(next);
+      neighbours[static_cast<std::size_t>(next)].push_back(i);
+    }
+    const auto mixed = testing::renumbered(neighbours, testing::randomNumbering(isolated + 150, 10));
+    TestModel m(mixed, std::vector<std::int32_t>(mixed.size(), 3), 0.9);
+    m.varyPotentials();
+    expectSameChain(m.model, "parts and isolated nodes", {100000, 333, 40000}, Regions::kGraph);
+  }
+  {
+    TestModel m(testing::renumbered(randomGraph(6000, 7), testing::randomNumbering(6000, 11)),
+                std::vector<std::int32_t>(6000, 2), 0.9);
+    m.varyPotentials();
+    expectSameChain(m.model, "random graph", {100000, 333, 40000}, Regions::kGraph);
+  }
+  {
+    // One-sided entries, and a hub joined to every node.
+    auto neighbours = testing::gridNeighbours(60, 60);
+    for (std::int32_t i = 1; i < 3600; ++i) {
+      if (std::find(neighbours[0].begin(), neighbours[0].end(), i) != neighbours[0].end()) continue;
+      neighbours[0].push_back(i);
+      neighbours[static_cast<std::size_t>(i)].push_back(0);
+    }
+    LcgSource random;
+    random.state = 13;
+    for (std::size_t i = 0; i < neighbours.size(); ++i) {
+      auto& list = neighbours[i];
+      list.erase(std::remove_if(list.begin(), list.end(),
+                                [&](std::int32_t j) { return static_cast<std::size_t>(j) > i && random.next() % 3 == 0; }),
+                 list.end());
+    }
+    TestModel m(testing::renumbered(neighbours, testing::randomNumbering(3600, 12)), std::vector<std::int32_t>(3600, 4), 0.1);
+    m.varyPotentials();
+    expectSameChain(m.model, "hub and one-sided entries", {60000, 9, 30000}, Regions::kGraph);
+  }
+  for (const std::int32_t n : {2, 5, 20}) {
+    // Regions of a node or two, and empty ones on 16 threads.
+    TestModel m(testing::renumbered(testing::pathNeighbours(n), testing::randomNumbering(n, 14)),
+                std::vector<std::int32_t>(static_cast<std::size_t>(n), 3), 1.0);
+    m.varyPotentials();
+    expectSameChain(m.model, std::to_string(n) + " nodes on a path", {5000, 3, 20000}, Regions::kGraph);
+  }
+}
+
+// The order of a graph: a permutation of its nodes, each part's nodes
+// together, whose regions keep a grid numbered at random, or by tiles,
+// about as short borders as the grid numbered row by row.
+TEST(GraphOrder, RegionsOfAnyNumberingHaveShortBorders) {
+  const auto rows = testing::gridNeighbours(300, 300);
+  TestModel by_rows(rows, std::vector<std::int32_t>(90000, 2));
+  const double row_share = ParallelPlan(by_rows.model, 8).borderShare();
+  for (const bool tiles : {false, true}) {
+    SCOPED_TRACE(tiles ? "tiles" : "random");
+    TestModel m(testing::renumbered(rows, tiles ? tileNumbering(300, 300, 32, 3) : testing::randomNumbering(90000, 3)),
+                std::vector<std::int32_t>(90000, 2));
+    EXPECT_GT(ParallelPlan(m.model, 8).borderShare(), 0.1);
+    const GraphOrder order(m.model);
+    std::vector<bool> seen(90000, false);
+    for (std::int32_t i = 0; i < 90000; ++i) {
+      const std::int32_t place = order.places()[i];
+      ASSERT_TRUE(place >= 0 && place < 90000 && !seen[static_cast<std::size_t>(place)]);
+      seen[static_cast<std::size_t>(place)] = true;
+    }
+    for (const int regions : {2, 3, 8, 15})
+      EXPECT_LT(ParallelPlan(m.model, regions, nullptr, &order).borderShare(),
+                1.5 * ParallelPlan(by_rows.model, regions).borderShare() + 0.002)
+          << regions << " regions";
+    EXPECT_LT(ParallelPlan(m.model, 8, nullptr, &order).borderShare(), 1.5 * row_share);
+  }
+  {
+    // Two grids and isolated nodes, mixed: each part's places one run.
+    auto two = testing::gridNeighbours(40, 40);
+    const auto second = testing::gridNeighbours(30, 30);
+    for (const auto& list : second) {
+      two.emplace_back();
+      for (const std::int32_t j : list) two.back().push_back(j + 1600);
+    }
+    two.resize(2600);
+    const std::vector<std::int32_t> to = testing::randomNumbering(2600, 4);
+    TestModel m(testing::renumbered(two, to), std::vector<std::int32_t>(2600, 2));
+    const GraphOrder order(m.model);
+    const auto spanOf = [&](std::int32_t from, std::int32_t end) {
+      std::int32_t least = 2600, most = -1;
+      for (std::int32_t i = from; i < end; ++i) {
+        least = std::min(least, order.places()[to[static_cast<std::size_t>(i)]]);
+        most = std::max(most, order.places()[to[static_cast<std::size_t>(i)]]);
+      }
+      return most - least + 1;
+    };
+    EXPECT_EQ(spanOf(0, 1600), 1600);
+    EXPECT_EQ(spanOf(1600, 2500), 900);
+  }
+}
+
 // Threads only where they pay: a large model with short borders and a
 // long burn-in; never a small model, a short burn-in or a random graph.
 TEST(ParallelBurnIn, ThreadsOnlyWherePaying) {
@@ -251,6 +450,10 @@ TEST(ParallelBurnIn, ThreadsOnlyWherePaying) {
   EXPECT_EQ(threadsFor(small.model, 8, 1 << 22), 1);
   TestModel graph(randomGraph(100000, 3), std::vector<std::int32_t>(100000, 2), 1.0);
   EXPECT_EQ(threadsFor(graph.model, 8, 1 << 22), 1);
+  // The same grid numbered at random: regions of the graph's order.
+  TestModel mixed(testing::renumbered(testing::gridNeighbours(300, 300), testing::randomNumbering(90000, 2)),
+                  std::vector<std::int32_t>(90000, 2), 1.0);
+  EXPECT_EQ(threadsFor(mixed.model, 8, 1 << 22), 8);
   TestModel many(testing::gridNeighbours(300, 300), std::vector<std::int32_t>(90000, 300), 1.0);
   EXPECT_EQ(threadsFor(many.model, 8, 1 << 22), 1);  // off label cells
 }

@@ -75,6 +75,30 @@ inline std::vector<std::vector<std::int32_t>> isolatedNodes(std::int32_t n) {
   return std::vector<std::vector<std::int32_t>>(static_cast<std::size_t>(n));
 }
 
+// A random new number for each of n nodes (a permutation).
+inline std::vector<std::int32_t> randomNumbering(std::int32_t n, std::uint32_t seed) {
+  std::vector<std::int32_t> to(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) to[static_cast<std::size_t>(i)] = i;
+  std::uint32_t state = seed;
+  for (std::size_t k = to.size(); k > 1; --k) {
+    const auto high = static_cast<std::uint32_t>(advanceLcgState(state));
+    const auto low = static_cast<std::uint32_t>(advanceLcgState(state));
+    std::swap(to[k - 1], to[(high << 15 | low) % k]);
+  }
+  return to;
+}
+
+// The graph with node i numbered to[i], each list in its order.
+inline std::vector<std::vector<std::int32_t>> renumbered(const std::vector<std::vector<std::int32_t>>& neighbours,
+                                                         const std::vector<std::int32_t>& to) {
+  std::vector<std::vector<std::int32_t>> out(neighbours.size());
+  for (std::size_t i = 0; i < neighbours.size(); ++i) {
+    auto& list = out[static_cast<std::size_t>(to[i])];
+    for (const std::int32_t j : neighbours[i]) list.push_back(to[static_cast<std::size_t>(j)]);
+  }
+  return out;
+}
+
 // A model that is not a PottsMRF but has a Potts model's terms: its pair
 // terms forward to a PottsMRF, so a sampler on it goes the generic way
 // (virtual pairPotential) and must move exactly as on the Potts model. Can

@@ -1,10 +1,12 @@
 // libFuzzer target: burn-ins on several threads against one thread, on a
 // model, a schedule and a thread count decoded from the input. The model
 // is a grid or a random graph of up to some thousands of nodes with 2 to 9
-// labels, some of its entries listed at one end only, its potentials and
-// weights from the input; the schedule a few burn-ins of up to 60000 steps
-// at temperatures from the input. With the
-// threads forced on whatever the model and the burn-in's length, every
+// labels, some of its entries listed at one end only, its nodes numbered
+// as built or at random, its potentials and weights from the input; the
+// schedule a few burn-ins of up to 60000 steps at temperatures from the
+// input. With the threads forced on whatever the model and the burn-in's
+// length, their regions those of the numbers or (forced too) of an order
+// of the graph, every
 // burn-in must leave the labels, the generator and the count of changes
 // that one thread leaves; a difference, a crash, a sanitizer report or a
 // hang (the fuzzer's timeout) is a finding.
@@ -29,6 +31,7 @@ struct Model {
   potts::SilentHostServices services;
   potts::AdjacencyList adj;
   std::unique_ptr<potts::PottsMRF> potts;
+  bool graph_regions = false;
 };
 
 void build(FuzzedDataProvider& in, Model& m) {
@@ -73,6 +76,20 @@ void build(FuzzedDataProvider& in, Model& m) {
                  list.end());
     }
   }
+  if (in.ConsumeBool()) {
+    // Numbered at random: node i becomes to[i].
+    std::vector<std::int32_t> to(rows.size());
+    for (std::size_t i = 0; i < to.size(); ++i) to[i] = static_cast<std::int32_t>(i);
+    potts::LcgSource random;
+    random.state = in.ConsumeIntegral<std::uint32_t>();
+    for (std::size_t k = to.size(); k > 1; --k)
+      std::swap(to[k - 1], to[static_cast<std::size_t>(random.next() * 32768 + random.next()) % k]);
+    std::vector<std::vector<std::int32_t>> numbered(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      for (const std::int32_t j : rows[i]) numbered[static_cast<std::size_t>(to[i])].push_back(to[static_cast<std::size_t>(j)]);
+    rows.swap(numbered);
+  }
+  m.graph_regions = in.ConsumeBool();
   m.adj = potts::AdjacencyList::fromRows(rows);
   m.potts = std::make_unique<potts::PottsMRF>(&m.adj, m.services);
   potts::PottsMRF& model = *m.potts;
@@ -101,7 +118,7 @@ struct Outcome {
   std::uint64_t changed = 0;
 };
 
-Outcome run(potts::PottsMRF& model, int threads, const std::vector<std::int32_t>& lengths,
+Outcome run(potts::PottsMRF& model, int threads, bool graph_regions, const std::vector<std::int32_t>& lengths,
             const std::vector<double>& temperatures, std::uint32_t seed) {
   model.setTemperature(1.0);
   potts::LcgSource source;
@@ -113,6 +130,7 @@ Outcome run(potts::PottsMRF& model, int threads, const std::vector<std::int32_t>
     team = std::make_unique<potts::ThreadTeam>(threads);
     sampler.team = team.get();
     potts::MetropolisTestPeer::forceThreads(sampler, threads);
+    if (graph_regions) potts::MetropolisTestPeer::forceGraphRegions(sampler);
   }
   Outcome outcome;
   for (std::size_t b = 0; b < lengths.size(); ++b) {
@@ -141,8 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lengths.push_back(in.ConsumeIntegralInRange<std::int32_t>(-2, 60000));
     temperatures.push_back(in.ConsumeIntegralInRange<int>(1, 64) / 16.0);
   }
-  const Outcome one = run(*m.potts, 1, lengths, temperatures, seed);
-  const Outcome many = run(*m.potts, threads, lengths, temperatures, seed);
+  const Outcome one = run(*m.potts, 1, false, lengths, temperatures, seed);
+  const Outcome many = run(*m.potts, threads, m.graph_regions, lengths, temperatures, seed);
   if (one.labels != many.labels || one.generator != many.generator || one.changed != many.changed)
     __builtin_trap();
   return 0;

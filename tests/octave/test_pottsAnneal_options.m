@@ -115,6 +115,29 @@ for threads = {2, 4, 32, 0, []}
   expectEqual(s1.threads, [1 1 1], 'Threads 1: one thread a stage');
 end
 
+% --- Threads on the same grid numbered at random (regions of an order of the
+% graph, the module's arrays in that order): the results of one thread, the
+% labels in the caller's numbering.
+rand('seed', 3);
+[~, p] = sort(rand(1, 25600));
+r_adj = cell(1, 25600);
+r_adj(p) = cellfun(@(list) p(list), g_adj, 'UniformOutput', false);
+r_lambda = g_lambda;
+if iscell(g_lambda)
+  r_lambda(p) = g_lambda;
+end
+r_local = cell(1, 25600);
+r_local(p) = g_local;
+clear pottsAnneal
+[p1, b1, e1] = callCaptured(r_adj, r_lambda, r_local, g_temp, g_burn, 'Threads', 1);
+clear pottsAnneal
+[pn, bn, en] = callCaptured(r_adj, r_lambda, r_local, g_temp, g_burn, 'Threads', 4);
+expect(isequal(pn, p1) && isequal(bn, b1) && isequal(en, e1), 'numbered at random: the row, energy and lines of one thread');
+[~, ~, s1] = pottsAnneal(r_adj, r_lambda, r_local, g_temp, g_burn, 'Seed', 8, 'Display', 'off', 'Threads', 1);
+[~, ~, sn] = pottsAnneal(r_adj, r_lambda, r_local, g_temp, g_burn, 'Seed', 8, 'Display', 'off', 'Threads', 4);
+expect(isequal(rmfield(sn, 'threads'), rmfield(s1, 'threads')), 'numbered at random: the stage record of one thread');
+expect(all(sn.threads <= 4), 'numbered at random: at most the threads asked');
+
 % --- Without 'Threads', Octave's nproc ('overridable'): OMP_NUM_THREADS
 % sets it, even within a session. A stage without steps runs on one. Below
 % the count, a call takes as many threads as pay on the machine's load.
