@@ -4,6 +4,8 @@
 #include <bitset>
 #include <limits>
 
+#include "inference/prefetch.h"
+
 namespace potts {
 
 GraphOrder::GraphOrder(const PottsMRF& model) : places_(static_cast<std::size_t>(std::max(model.num_nodes, 0)), -1) {
@@ -25,7 +27,17 @@ GraphOrder::GraphOrder(const PottsMRF& model) : places_(static_cast<std::size_t>
       order[static_cast<std::size_t>(tail++)] = j;
     };
     reach(from);
+    // The queue's coming nodes are known ahead: their offsets, lists and
+    // neighbours' marks are fetched a few nodes before they are needed
+    // (each a miss on a large graph numbered at random).
+    const auto entriesOf = [&](std::int32_t i) { return neighbours + offsets[static_cast<std::size_t>(i)]; };
     while (head < tail) {
+      if (tail - head > 16) prefetch(offsets.data() + order[static_cast<std::size_t>(head) + 16]);
+      if (tail - head > 8) prefetch(entriesOf(order[static_cast<std::size_t>(head) + 8]));
+      if (tail - head > 4) {
+        const std::int32_t coming = order[static_cast<std::size_t>(head) + 4];
+        for (const std::int32_t* j = entriesOf(coming); j != entriesOf(coming + 1); ++j) prefetch(place + *j);
+      }
       const std::int32_t i = order[static_cast<std::size_t>(head++)];
       for (std::size_t e = offsets[static_cast<std::size_t>(i)]; e < offsets[static_cast<std::size_t>(i) + 1]; ++e) {
         const std::int32_t j = neighbours[e];
