@@ -151,10 +151,14 @@ std::size_t Metropolis::cellOf(std::int32_t node) const {
 }
 
 bool Metropolis::renumberByGraph() {
-  if (!records_->renumber(graph_order_->places(), *copying_model_)) return false;
-  const std::int32_t* places = graph_order_->places();
+  const std::int32_t* nodes = graph_order_->nodes();
+  if (!records_->renumber(graph_order_->places(), nodes, *copying_model_, team)) return false;
   LargeArray<LabelCell> cells(cells_.size(), 0, LargeArrayAllocator<LabelCell>(huge_pages_));
-  for (std::size_t i = 0; i < cells_.size(); ++i) cells[static_cast<std::size_t>(places[i])] = cells_[i];
+  const LabelCell* by_number = cells_.data();
+  LabelCell* by_place = cells.data();
+  shareOut(team, cells.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) by_place[p] = by_number[nodes[p]];
+  });
   cells_ = std::move(cells);
   // The plans made so far name nodes by number.
   plans_.clear();
@@ -163,13 +167,8 @@ bool Metropolis::renumberByGraph() {
   return true;
 }
 
-const std::int32_t* Metropolis::nodesAtPlaces() {
-  if (nodes_at_places_.empty() && records_ != nullptr && records_->places() != nullptr) {
-    nodes_at_places_.resize(cells_.size());
-    for (std::size_t i = 0; i < cells_.size(); ++i)
-      nodes_at_places_[static_cast<std::size_t>(records_->places()[i])] = static_cast<std::int32_t>(i);
-  }
-  return nodes_at_places_.empty() ? nullptr : nodes_at_places_.data();
+const std::int32_t* Metropolis::nodesAtPlaces() const {
+  return records_ != nullptr && records_->places() != nullptr ? graph_order_->nodes() : nullptr;
 }
 
 // The Potts model only while mrf still points at it.

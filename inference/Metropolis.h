@@ -232,8 +232,7 @@ class Metropolis : public MonteCarlo {
   bool renumberByGraph();
   // The node at each place, for tests that follow the moves; null while
   // the records lie in the numbers' order.
-  const std::int32_t* nodesAtPlaces();
-  std::vector<std::int32_t> nodes_at_places_;
+  const std::int32_t* nodesAtPlaces() const;
   ParallelPlan* planFor(int threads);
   // The regions of each thread count that pays, the one chosen last, and
   // what the runs keep; the border share of each count tried (-1 for none

@@ -75,72 +75,62 @@ NodeRecords::NodeRecords(const PottsMRF& model, const Layout& layout, bool huge_
                          ? model.local.numEntries() / static_cast<std::size_t>(model.num_nodes)
                          : 0),
       bytes_(LargeArrayAllocator<unsigned char>(huge_pages)) {
-  const AdjacencyList& adj = *model.adj;
-  const RowOffsets& local_offsets = *model.local.offsets();
   bytes_.assign(static_cast<std::size_t>(num_nodes_) * stride(), 0);
-  const std::size_t* adj_offsets = adj.offsets()->data();
-  const std::int32_t* neighbours = adj.data();
-  for (std::int32_t i = 0; i < num_nodes_; ++i) {
-    unsigned char* record = bytes_.data() + static_cast<std::size_t>(i) * stride();
-    const std::size_t first = adj_offsets[i];
-    const std::size_t degree = adj_offsets[i + 1] - first;
-    const RecordHeader header{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(local_offsets[i]),
-                              static_cast<std::uint16_t>(std::min<std::size_t>(degree, kLongList)),
-                              static_cast<std::uint16_t>(local_offsets[i + 1] - local_offsets[i])};
-    std::memcpy(record, &header, sizeof header);
-    auto* slot = reinterpret_cast<std::int32_t*>(record + kNeighboursAt);
-    for (std::int32_t p = 0; p < slots(); ++p)
-      slot[p] = static_cast<std::size_t>(p) < degree ? neighbours[first + p] : i;
-  }
+  for (std::int32_t i = 0; i < num_nodes_; ++i) writeRecord(model, i);
 }
 
-bool NodeRecords::renumber(const std::int32_t* places, PottsMRF& model) {
-  const std::size_t bytes_per_record = stride();
-  unsigned char* records = bytes_.data();
-  for (std::int32_t i = 0; i < num_nodes_; ++i) {
-    RecordHeader header;
-    std::memcpy(&header, records + static_cast<std::size_t>(i) * bytes_per_record, sizeof header);
+void NodeRecords::writeRecord(const PottsMRF& model, std::int32_t i) {
+  const std::size_t* adj_offsets = model.adj->offsets()->data();
+  const std::int32_t* neighbours = model.adj->data();
+  const RowOffsets& local_offsets = *model.local.offsets();
+  unsigned char* record = bytes_.data() + recordOf(i) * stride();
+  const std::size_t first = adj_offsets[i];
+  const std::size_t degree = adj_offsets[i + 1] - first;
+  const RecordHeader header{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(local_offsets[i]),
+                            static_cast<std::uint16_t>(std::min<std::size_t>(degree, kLongList)),
+                            static_cast<std::uint16_t>(local_offsets[i + 1] - local_offsets[i])};
+  std::memcpy(record, &header, sizeof header);
+  auto* slot = reinterpret_cast<std::int32_t*>(record + kNeighboursAt);
+  for (std::int32_t p = 0; p < slots(); ++p)
+    slot[p] = static_cast<std::int32_t>(recordOf(static_cast<std::size_t>(p) < degree ? neighbours[first + p] : i));
+}
+
+bool NodeRecords::renumber(const std::int32_t* places, const std::int32_t* nodes, PottsMRF& model, ThreadTeam* team) {
+  const std::size_t* adj_offsets = model.adj->offsets()->data();
+  for (std::int32_t i = 0; i < num_nodes_; ++i)
     // Such a list's length is read from the adjacency by the node's number.
-    if (header.degree == kLongList) return false;
-  }
-  // Each cycle of the permutation in turn: node i's record goes to place
-  // places[i], and the record it finds there on to that node's place.
-  std::vector<bool> placed(static_cast<std::size_t>(num_nodes_), false);
-  std::vector<unsigned char> carried(bytes_per_record), found(bytes_per_record);
-  for (std::int32_t i = 0; i < num_nodes_; ++i) {
-    if (placed[static_cast<std::size_t>(i)]) continue;
-    std::memcpy(carried.data(), records + static_cast<std::size_t>(i) * bytes_per_record, bytes_per_record);
-    std::int32_t node = i;
-    do {
-      const std::int32_t to = places[node];
-      unsigned char* record = records + static_cast<std::size_t>(to) * bytes_per_record;
-      std::memcpy(found.data(), record, bytes_per_record);
-      std::memcpy(record, carried.data(), bytes_per_record);
-      carried.swap(found);
-      placed[static_cast<std::size_t>(to)] = true;
-      node = to;
-    } while (node != i);
-  }
-  // The slots name places (those past a list, the node's own).
-  for (std::int32_t p = 0; p < num_nodes_; ++p) {
-    auto* slot = reinterpret_cast<std::int32_t*>(records + static_cast<std::size_t>(p) * bytes_per_record + kNeighboursAt);
-    for (std::int32_t k = 0; k < slots(); ++k) slot[k] = places[slot[k]];
-  }
+    if (adj_offsets[i + 1] - adj_offsets[i] >= kLongList) return false;
   places_ = places;
+  // Each record written afresh at its place, from the model (the weight
+  // classes and potentials as they were), shared out place by place.
+  const double* local = model.local.data();
+  const std::size_t k = inline_values_;
+  shareOut(team, static_cast<std::size_t>(num_nodes_), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) {
+      const std::int32_t node = nodes[p];
+      writeRecord(model, node);
+      if (classes_ != nullptr) writeClasses(node);
+      if (k > 0) std::memcpy(bytes_.data() + p * stride() + potentialsAt(), local + static_cast<std::size_t>(node) * k,
+                             k * sizeof(double));
+    }
+  });
   if (isCopyOf(model)) model.potentials_copy.places = places;
   return true;
 }
 
+void NodeRecords::writeClasses(std::int32_t i) {
+  unsigned char* record = bytes_.data() + recordOf(i) * stride();
+  RecordHeader header;
+  std::memcpy(&header, record, sizeof header);
+  auto* slot = reinterpret_cast<std::uint16_t*>(record + classesAt());
+  for (std::int32_t p = 0; p < slots(); ++p)
+    slot[p] = static_cast<std::uint32_t>(p) < header.degree ? classes_[header.first_entry + p] : 0;
+}
+
 void NodeRecords::setClasses(const std::uint16_t* classes) {
   if (classesAt() == 0) return;
-  for (std::int32_t i = 0; i < num_nodes_; ++i) {
-    unsigned char* record = bytes_.data() + recordOf(i) * stride();
-    RecordHeader header;
-    std::memcpy(&header, record, sizeof header);
-    auto* slot = reinterpret_cast<std::uint16_t*>(record + classesAt());
-    for (std::int32_t p = 0; p < slots(); ++p)
-      slot[p] = static_cast<std::uint32_t>(p) < header.degree ? classes[header.first_entry + p] : 0;
-  }
+  classes_ = classes;
+  for (std::int32_t i = 0; i < num_nodes_; ++i) writeClasses(i);
   classes_set_ = true;
 }
 

@@ -63,17 +63,20 @@ class NodeRecords {
   // The records of `model`'s nodes, laid out as layoutFor(model, ...) gave.
   NodeRecords(const PottsMRF& model, const Layout& layout, bool huge_pages);
 
-  // Moves node i's record to place places[i] (a permutation, which must
-  // outlive the records) and has the slots name places: the steps then
-  // read the records and the label cells by place. Refused (false, nothing
-  // changed) where a list is kLongList or longer. The model's copy of its
-  // potentials follows.
-  bool renumber(const std::int32_t* places, PottsMRF& model);
+  // Moves node i's record to place places[i] (a permutation, with nodes[p]
+  // the node at place p; `places` must outlive the records) and has the
+  // slots name places: the steps then read the records and the label cells
+  // by place. The records are written afresh, shared out on `team` where
+  // there is one, their weight classes and potentials as they were; the
+  // model's copy of its potentials follows. Refused (false, nothing
+  // changed) where a list is kLongList or longer.
+  bool renumber(const std::int32_t* places, const std::int32_t* nodes, PottsMRF& model, ThreadTeam* team);
   // Each node's place, null while the records lie in the node numbers'
   // order.
   const std::int32_t* places() const { return places_; }
 
-  // Writes every slot's weight class from `classes`, one per adjacency entry.
+  // Writes every slot's weight class from `classes`, one per adjacency
+  // entry; the table must outlive the records (renumber reads it again).
   void setClasses(const std::uint16_t* classes);
   bool hasClasses() const { return classes_set_; }
 
@@ -110,12 +113,16 @@ class NodeRecords {
   std::size_t recordOf(std::int32_t node) const {
     return static_cast<std::size_t>(places_ != nullptr ? places_[node] : node);
   }
+  // Node i's header and slots, and its slots' weight classes, at its place.
+  void writeRecord(const PottsMRF& model, std::int32_t i);
+  void writeClasses(std::int32_t i);
 
   std::int32_t num_nodes_ = 0;
   const std::int32_t* places_ = nullptr;
   Layout layout_;
   std::size_t inline_values_ = 0;  // potentials per record
   bool classes_set_ = false;
+  const std::uint16_t* classes_ = nullptr;  // the table setClasses wrote from
   bool potentials_valid_ = false;
   std::uint64_t potentials_of_change_ = 0;  // the model's temperature_changes when copied
   LargeArray<unsigned char> bytes_;

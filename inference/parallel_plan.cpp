@@ -15,7 +15,8 @@ GraphOrder::GraphOrder(const PottsMRF& model) : places_(static_cast<std::size_t>
   const RowOffsets& offsets = *adj.offsets();
   std::int32_t* place = places_.data();
   // The search's queue, which is also the order: place p holds order[p].
-  std::vector<std::int32_t> order(static_cast<std::size_t>(num_nodes));
+  nodes_.resize(static_cast<std::size_t>(num_nodes));
+  std::vector<std::int32_t>& order = nodes_;
   constexpr std::int32_t kSeen = -2;  // reached by the first search of a part
   const auto search = [&](std::int32_t from, std::int32_t at, bool placing) {
     // Breadth first from `from`, its nodes queued at order[at ...], each

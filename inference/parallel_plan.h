@@ -30,11 +30,13 @@ class GraphOrder {
  public:
   explicit GraphOrder(const PottsMRF& model);
 
-  // Each node's place in the order.
+  // Each node's place in the order, and the node at each place.
   const std::int32_t* places() const { return places_.data(); }
+  const std::int32_t* nodes() const { return nodes_.data(); }
 
  private:
   std::vector<std::int32_t> places_;
+  std::vector<std::int32_t> nodes_;
 };
 
 // The regions of a model for a number of threads, and for each node its
