@@ -60,6 +60,19 @@ GraphOrder::GraphOrder(const PottsMRF& model) : places_(static_cast<std::size_t>
   }
 }
 
+template <class Visit>
+void ParallelPlan::forEachEntryAcross(const PottsMRF& model, Visit&& visit) const {
+  const AdjacencyList& adj = *model.adj;
+  for (std::int32_t i = 0; i < model.num_nodes; ++i) {
+    const std::int32_t at = placeOf(i);
+    const int own = codes_[static_cast<std::size_t>(at)];
+    for (const std::int32_t j : adj[i]) {
+      const std::int32_t other = placeOf(j);
+      if (codes_[static_cast<std::size_t>(other)] != own) visit(at, other);
+    }
+  }
+}
+
 ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* draw, const GraphOrder* order)
     : regions_(std::max(1, std::min(regions, kMostRegions))),
       num_nodes_(std::max(model.num_nodes, 0)),
@@ -75,20 +88,21 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* d
   // Both ends of an entry across regions are border nodes, also where the
   // other end does not list this one: its steps must then still be taken
   // in the chain's order against this one's reads of it.
-  const AdjacencyList& adj = *model.adj;
-  const auto markBorder = [&](std::int32_t i) {
-    border_bits_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
-  };
-  for (std::int32_t i = 0; i < model.num_nodes; ++i) {
-    const std::int32_t at = placeOf(i);
-    const int own = codes_[static_cast<std::size_t>(at)];
-    for (const std::int32_t j : adj[i]) {
-      const std::int32_t other = placeOf(j);
-      if (codes_[static_cast<std::size_t>(other)] == own) continue;
-      markBorder(at);
-      markBorder(other);
+  // The entries across are kept for the one-sided readers while they are
+  // few, as they are where the plan will run.
+  const std::size_t most_kept = model.adj->numEntries() / 8 + 1024;
+  across_kept_ = true;
+  forEachEntryAcross(model, [&](std::int32_t at, std::int32_t other) {
+    border_bits_[static_cast<std::size_t>(at) >> 6] |= std::uint64_t{1} << (at & 63);
+    border_bits_[static_cast<std::size_t>(other) >> 6] |= std::uint64_t{1} << (other & 63);
+    if (!across_kept_) return;
+    if (across_.size() < most_kept) {
+      across_.push_back(static_cast<std::uint64_t>(at) << 32 | static_cast<std::uint32_t>(other));
+    } else {
+      across_kept_ = false;
+      std::vector<std::uint64_t>().swap(across_);
     }
-  }
+  });
   std::size_t border = 0;
   for (const std::uint64_t bits : border_bits_) border += static_cast<std::size_t>(std::bitset<64>(bits).count());
   border_share_ = num_nodes > 0 ? static_cast<double>(border) / static_cast<double>(num_nodes) : 0.0;
@@ -132,17 +146,12 @@ void ParallelPlan::findBorderNodes() {
 void ParallelPlan::findOneSidedReaders(const PottsMRF& model) {
   // The entries across regions, as (from << 32 | to), sorted: an entry
   // whose reverse is missing makes `from` a reader that `to` does not list.
-  const AdjacencyList& adj = *model.adj;
   std::vector<std::uint64_t> across;
-  for (std::int32_t i = 0; i < model.num_nodes; ++i) {
-    const std::int32_t at = placeOf(i);
-    const int own = codes_[static_cast<std::size_t>(at)];
-    for (const std::int32_t j : adj[i]) {
-      const std::int32_t other = placeOf(j);
-      if (codes_[static_cast<std::size_t>(other)] != own)
-        across.push_back(static_cast<std::uint64_t>(at) << 32 | static_cast<std::uint32_t>(other));
-    }
-  }
+  across.swap(across_);
+  if (!across_kept_)
+    forEachEntryAcross(model, [&](std::int32_t at, std::int32_t other) {
+      across.push_back(static_cast<std::uint64_t>(at) << 32 | static_cast<std::uint32_t>(other));
+    });
   std::sort(across.begin(), across.end());
   std::vector<std::uint64_t> unlisted;  // (to << 32 | from)
   for (const std::uint64_t entry : across) {

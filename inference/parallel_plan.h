@@ -126,6 +126,10 @@ class ParallelPlan {
   void markValueRegions(const NodeDraw& draw);
   void findBorderNodes();
   void findOneSidedReaders(const PottsMRF& model);
+  // visit(at, other) for each adjacency entry whose ends lie in two regions
+  // (by place: the entry's node, its neighbour).
+  template <class Visit>
+  void forEachEntryAcross(const PottsMRF& model, Visit&& visit) const;
   std::int32_t placeOf(std::int32_t node) const { return node_places_ != nullptr ? node_places_[node] : node; }
 
   int regions_;
@@ -146,6 +150,10 @@ class ParallelPlan {
   std::vector<std::int32_t> value_places_;
   double border_share_ = 0.0;
   bool prepared_ = false;
+  // The entries across regions found with the border (at << 32 | other),
+  // where they were few enough to keep, until prepareToRun.
+  std::vector<std::uint64_t> across_;
+  bool across_kept_ = false;
   std::vector<std::int32_t> reader_offsets_;  // num_nodes + 1, where there are readers
   std::vector<std::int32_t> readers_;
 };
