@@ -251,26 +251,32 @@ ParallelPlan* Metropolis::planFor(int threads) {
     plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_, graph_order_.get());
     return plan.get();
   }
-  plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_);
   // Regions of the node numbers serve where they keep the borders short
   // (a grid numbered row by row). Else, once, an order of the graph is
   // found, and where its regions' borders are shorter by far, the records
   // and cells move into that order for the rest of the sampler's life:
   // each thread's nodes then lie together in memory, as they do in a
   // well-numbered graph, where a thread's writes would otherwise share
-  // cache lines with every other's.
-  if (graph_order_tried_ || (!forced_graph_regions_ && plan->borderShare() <= kGraphRegionsFromShare))
-    return plan.get();
+  // cache lines with every other's. A sample of the nodes tells numbers
+  // whose regions are nearly all border (a graph numbered at random)
+  // without the pass of a whole plan.
+  const bool try_graph = !graph_order_tried_;
+  double numbers_share = try_graph && !forced_graph_regions_ ? ParallelPlan::sampledBorderShare(*potts_, threads) : 0.0;
+  if (forced_graph_regions_ || numbers_share <= kSurelyLongBorders) {
+    plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_);
+    numbers_share = plan->borderShare();
+    if (!try_graph || (!forced_graph_regions_ && numbers_share <= kGraphRegionsFromShare)) return plan.get();
+  }
   graph_order_tried_ = true;
   graph_order_ = std::make_unique<GraphOrder>(*potts_);
   auto by_graph = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_, graph_order_.get());
-  if ((forced_graph_regions_ || by_graph->borderShare() < kGraphRegionsGain * plan->borderShare()) &&
-      renumberByGraph()) {
+  if ((forced_graph_regions_ || by_graph->borderShare() < kGraphRegionsGain * numbers_share) && renumberByGraph()) {
     // Every plan made so far is gone with the numbers' order.
     plans_.resize(static_cast<std::size_t>(threads) + 1);
     plans_[static_cast<std::size_t>(threads)] = std::move(by_graph);
     return plans_[static_cast<std::size_t>(threads)].get();
   }
+  if (plan == nullptr) plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_);
   graph_order_.reset();
   return plan.get();
 }

@@ -158,6 +158,9 @@ class Metropolis : public MonteCarlo {
   // where their share is at most kGraphRegionsGain times as large.
   static constexpr double kGraphRegionsFromShare = 0.05;
   static constexpr double kGraphRegionsGain = 0.75;
+  // A sample's share of border nodes above which the numbers' regions are
+  // not worth a whole plan's pass.
+  static constexpr double kSurelyLongBorders = 0.3;
 
  private:
   // Tests and benchmarks switch the prefetching and read the node table and

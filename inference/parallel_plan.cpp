@@ -109,6 +109,22 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* d
   if (draw != nullptr && num_nodes > 0) markValueRegions(*draw);
 }
 
+double ParallelPlan::sampledBorderShare(const PottsMRF& model, int regions) {
+  const std::int64_t num_nodes = std::max(model.num_nodes, 0);
+  const std::int64_t count = std::max(1, std::min(regions, kMostRegions));
+  if (num_nodes == 0) return 0.0;
+  const auto regionOf = [&](std::int64_t i) { return ((i + 1) * count - 1) / num_nodes; };
+  constexpr std::int32_t kEvery = 16;
+  std::int64_t sampled = 0, border = 0;
+  for (std::int32_t i = 0; i < model.num_nodes; i += kEvery) {
+    const std::int64_t own = regionOf(i);
+    const auto list = (*model.adj)[i];
+    ++sampled;
+    border += std::any_of(list.begin(), list.end(), [&](std::int32_t j) { return regionOf(j) != own; }) ? 1 : 0;
+  }
+  return static_cast<double>(border) / static_cast<double>(sampled);
+}
+
 void ParallelPlan::prepareToRun(const PottsMRF& model) {
   if (prepared_) return;
   prepared_ = true;

@@ -55,6 +55,10 @@ class ParallelPlan {
                const GraphOrder* order = nullptr);
 
   static constexpr int kMostRegions = 64;
+  // About the border share of `regions` regions of consecutive node
+  // numbers, from every 16th node's own list: a few per cent of a plan's
+  // pass.
+  static double sampledBorderShare(const PottsMRF& model, int regions);
   // A first value whose steps may pick nodes of two regions.
   static constexpr std::uint8_t kMixed = 0xFF;
 

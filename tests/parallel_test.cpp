@@ -388,11 +388,15 @@ TEST(GraphOrder, RegionsOfAnyNumberingHaveShortBorders) {
   const auto rows = testing::gridNeighbours(300, 300);
   TestModel by_rows(rows, std::vector<std::int32_t>(90000, 2));
   const double row_share = ParallelPlan(by_rows.model, 8).borderShare();
+  EXPECT_NEAR(ParallelPlan::sampledBorderShare(by_rows.model, 8), row_share, 0.01);
   for (const bool tiles : {false, true}) {
     SCOPED_TRACE(tiles ? "tiles" : "random");
     TestModel m(testing::renumbered(rows, tiles ? tileNumbering(300, 300, 32, 3) : testing::randomNumbering(90000, 3)),
                 std::vector<std::int32_t>(90000, 2));
     EXPECT_GT(ParallelPlan(m.model, 8).borderShare(), 0.1);
+    if (!tiles) {
+      EXPECT_GT(ParallelPlan::sampledBorderShare(m.model, 8), 0.5);
+    }
     const GraphOrder order(m.model);
     std::vector<bool> seen(90000, false);
     for (std::int32_t i = 0; i < 90000; ++i) {
