@@ -215,7 +215,7 @@ function varargout = pottsAnneal(varargin)
 %   See also pottsGrid, pottsGraph, pottsGaussianLocal, pottsEnergy,
 %   pottsSchedule.
 %
-%   pottsAnneal 0.4.0
+%   pottsAnneal 0.4.1
 
 % This file carries the help text. Beside the compiled module (in the same
 % folder) the module takes precedence and this body never runs; it runs

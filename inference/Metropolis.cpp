@@ -270,7 +270,12 @@ ParallelPlan* Metropolis::planFor(int threads) {
   graph_order_tried_ = true;
   graph_order_ = std::make_unique<GraphOrder>(*potts_);
   auto by_graph = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_, graph_order_.get());
-  if ((forced_graph_regions_ || by_graph->borderShare() < kGraphRegionsGain * numbers_share) && renumberByGraph()) {
+  // Moved only for a plan that will run: in the graph's order a step on
+  // one thread looks its node's place up, which a graph without short
+  // borders in any order (a random graph) would pay for nothing.
+  const bool pays = by_graph->borderShare() <= kMostBorderShare &&
+                    by_graph->borderShare() < kGraphRegionsGain * numbers_share;
+  if ((forced_graph_regions_ || pays) && renumberByGraph()) {
     // Every plan made so far is gone with the numbers' order.
     plans_.resize(static_cast<std::size_t>(threads) + 1);
     plans_[static_cast<std::size_t>(threads)] = std::move(by_graph);

@@ -438,11 +438,16 @@ TEST(GraphOrder, RegionsOfAnyNumberingHaveShortBorders) {
 // Threads only where they pay: a large model with short borders and a
 // long burn-in; never a small model, a short burn-in or a random graph.
 TEST(ParallelBurnIn, ThreadsOnlyWherePaying) {
-  const auto threadsFor = [](PottsMRF& model, int max_threads, std::int64_t steps) {
+  // Also whether the sampler moved its arrays into the graph's order: only
+  // for threads that run on its regions.
+  bool in_graph_order = false;
+  const auto threadsFor = [&](PottsMRF& model, int max_threads, std::int64_t steps) {
     LcgSource source;
     Metropolis sampler(&model, Labelling(static_cast<std::size_t>(model.num_nodes), 0), source);
     sampler.max_threads = max_threads;
-    return sampler.threadsFor(steps);
+    const int threads = sampler.threadsFor(steps);
+    in_graph_order = MetropolisTestPeer::inGraphOrder(sampler);
+    return threads;
   };
   TestModel grid(testing::gridNeighbours(300, 300), std::vector<std::int32_t>(90000, 2), 1.0);
   EXPECT_EQ(threadsFor(grid.model, 8, 1 << 22), 8);
@@ -454,10 +459,14 @@ TEST(ParallelBurnIn, ThreadsOnlyWherePaying) {
   EXPECT_EQ(threadsFor(small.model, 8, 1 << 22), 1);
   TestModel graph(randomGraph(100000, 3), std::vector<std::int32_t>(100000, 2), 1.0);
   EXPECT_EQ(threadsFor(graph.model, 8, 1 << 22), 1);
+  EXPECT_FALSE(in_graph_order);
+  EXPECT_EQ(threadsFor(grid.model, 8, 1 << 22), 8);
+  EXPECT_FALSE(in_graph_order);
   // The same grid numbered at random: regions of the graph's order.
   TestModel mixed(testing::renumbered(testing::gridNeighbours(300, 300), testing::randomNumbering(90000, 2)),
                   std::vector<std::int32_t>(90000, 2), 1.0);
   EXPECT_EQ(threadsFor(mixed.model, 8, 1 << 22), 8);
+  EXPECT_TRUE(in_graph_order);
   TestModel many(testing::gridNeighbours(300, 300), std::vector<std::int32_t>(90000, 300), 1.0);
   EXPECT_EQ(threadsFor(many.model, 8, 1 << 22), 1);  // off label cells
 }

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Burn-ins on 1, 2, 4, 8 and 12 threads ('Threads'), against one thread in
-# the same run (bench/step/thread_scaling.cpp): a 1000 x 1000 grid with 2
+# the same run (bench/step/thread_scaling.cpp): the 1000 x 1000 grid and
+# the 128^3 volume with 2 labels and weights in 16 levels numbered row by
+# row, at random and (the grid) by tiles in random order, with the time to
+# find the graph's order, a 1000 x 1000 grid with 2
 # labels and varied weights, a 128^3 volume with 3 labels, the 400 x 600
 # grid of the demo with 4 labels, a random graph of 10^6 nodes and a 32 x 32
 # grid, and one whole annealing call on the 400 x 600 grid. Every thread
@@ -43,7 +46,12 @@ echo "Threads asked: the sampler's max_threads for a burn-in, 'Threads' for the 
 echo "threads used: what the module's own rule took for that burn-in (label cells, at least"
 echo "8192 nodes and 32768 steps a thread, at most a fifth of the nodes at a region's border);"
 echo "for the whole call, that of a stage's pieces of 2^19 steps a thread, in brackets that of"
-echo "a stage's last, shorter piece where it differs. Border share: the nodes with a neighbour"
+echo "a stage's last, shorter piece where it differs. Regions: runs of the node numbers, or of"
+echo "an order of the graph that the sampler found and moved its records and cells into (where"
+echo "the numbers' regions have more than 5 per cent of the nodes at a border, and the order's"
+echo "at most 3/4 as many). Numbered at random: a random permutation of the built numbers; by"
+echo "tiles: 32 x 32 tiles, each numbered row by row, the tiles in random order; the weights"
+echo "go with the edges. Border share: the nodes with a neighbour"
 echo "in another region, for the count used. Waiting: the threads' time in waits for one another"
 echo "(at borders, and for the windows' first values) over their time in all, for the fastest"
 echo "burn-in. ns/step: a burn-in of max(2^23, 4 x nodes) steps"

@@ -39,6 +39,10 @@ class MetropolisTestPeer {
   // Plans cut from an order of the graph (GraphOrder), whatever the
   // numbering's borders; before the first burn-in on threads.
   static void forceGraphRegions(Metropolis& sampler) { sampler.forced_graph_regions_ = true; }
+  // Whether the records and cells lie in an order of the graph.
+  static bool inGraphOrder(const Metropolis& sampler) {
+    return sampler.records_ != nullptr && sampler.records_->places() != nullptr;
+  }
 
   // Whether the chain lives in label cells (it does from the first Potts
   // step on, where the model and the labels allow).
