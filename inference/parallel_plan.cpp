@@ -33,10 +33,10 @@ GraphOrder::GraphOrder(const PottsMRF& model) : places_(static_cast<std::size_t>
     // (each a miss on a large graph numbered at random).
     const auto entriesOf = [&](std::int32_t i) { return neighbours + offsets[static_cast<std::size_t>(i)]; };
     while (head < tail) {
-      if (tail - head > 16) prefetch(offsets.data() + order[static_cast<std::size_t>(head) + 16]);
-      if (tail - head > 8) prefetch(entriesOf(order[static_cast<std::size_t>(head) + 8]));
-      if (tail - head > 4) {
-        const std::int32_t coming = order[static_cast<std::size_t>(head) + 4];
+      if (tail - head > 24) prefetch(offsets.data() + order[static_cast<std::size_t>(head) + 24]);
+      if (tail - head > 12) prefetch(entriesOf(order[static_cast<std::size_t>(head) + 12]));
+      if (tail - head > 6) {
+        const std::int32_t coming = order[static_cast<std::size_t>(head) + 6];
         for (const std::int32_t* j = entriesOf(coming); j != entriesOf(coming + 1); ++j) prefetch(place + *j);
       }
       const std::int32_t i = order[static_cast<std::size_t>(head++)];
