@@ -152,8 +152,9 @@ std::size_t Metropolis::cellOf(std::int32_t node) const {
 
 bool Metropolis::renumberByGraph() {
   const std::int32_t* nodes = graph_order_->nodes();
-  if (!records_->renumber(graph_order_->places(), nodes, *copying_model_, team)) return false;
+  // Made first: a failure to allocate leaves the records and cells as they were.
   LargeArray<LabelCell> cells(cells_.size(), 0, LargeArrayAllocator<LabelCell>(huge_pages_));
+  if (!records_->renumber(graph_order_->places(), nodes, *copying_model_, team)) return false;
   const LabelCell* by_number = cells_.data();
   LabelCell* by_place = cells.data();
   shareOut(team, cells.size(), [&](std::size_t begin, std::size_t end) {

@@ -405,6 +405,27 @@ Problem largeGrid(int side = 200) {
   return p;
 }
 
+// The same problem with its nodes numbered at random (node i becomes
+// to[i]): its lists, weights and potentials move with the nodes.
+Problem numberedAtRandom(const Problem& p) {
+  const std::size_t n = p.adj.size();
+  std::vector<std::size_t> to(n);
+  for (std::size_t i = 0; i < n; ++i) to[i] = i;
+  potts::LcgSource random;
+  random.state = 4321;
+  for (std::size_t k = n; k > 1; --k)
+    std::swap(to[k - 1], to[(static_cast<std::size_t>(random.next()) * 32768 + random.next()) % k]);
+  Problem q = p;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<double> adj;
+    for (const double j : p.adj[i]) adj.push_back(static_cast<double>(to[static_cast<std::size_t>(j) - 1] + 1));
+    q.adj[to[i]] = adj;
+    q.lambda[to[i]] = p.lambda[i];
+    q.local[to[i]] = p.local[i];
+  }
+  return q;
+}
+
 TEST(GatewayOptions, ThreadsMakeTheCallOfOneThread) {
   const Problem problem = largeGrid();
   for (const bool seeded : {false, true}) {
@@ -436,12 +457,18 @@ TEST(GatewayOptions, ThreadsMakeTheCallOfOneThread) {
 // On a grid large enough for the stage ends to be shared out too, the
 // threads allocate nothing: their arrays are made on the calling thread.
 TEST(GatewayOptions, ThreadsAllocateNothingOnTheirOwn) {
-  const Problem problem = largeGrid(400);
-  potts::LcgSource generator;
-  const long long allocations_before = allocationsOffTheTestThread();
-  const Outcome call = callModule(problem, cells(text("Threads"), number(4)), generator);
-  EXPECT_FALSE(call.best.empty());
-  EXPECT_EQ(allocationsOffTheTestThread(), allocations_before) << "blocks allocated on the workers";
+  // Numbered at random too: the threads then run in an order of the graph,
+  // the module's arrays moved into it on the team.
+  const Problem rows = largeGrid(400);
+  for (const Problem& problem : {rows, numberedAtRandom(rows)}) {
+    potts::LcgSource one_generator;
+    const Outcome one = callModule(problem, cells(text("Threads"), number(1)), one_generator);
+    potts::LcgSource generator;
+    const long long allocations_before = allocationsOffTheTestThread();
+    const Outcome call = callModule(problem, cells(text("Threads"), number(4)), generator);
+    EXPECT_EQ(allocationsOffTheTestThread(), allocations_before) << "blocks allocated on the workers";
+    expectSame(call, one);
+  }
 }
 
 TEST(GatewayOptions, TheStageRecordIsAStructOfFiveRows) {
