@@ -146,8 +146,7 @@ RecordArrays Metropolis::recordArrays(const PottsMRF& model) {
 }
 
 std::size_t Metropolis::cellOf(std::int32_t node) const {
-  const std::int32_t* places = records_ != nullptr ? records_->places() : nullptr;
-  return static_cast<std::size_t>(places != nullptr ? places[node] : node);
+  return records_ != nullptr ? records_->placeOf(node) : static_cast<std::size_t>(node);
 }
 
 bool Metropolis::renumberByGraph() {

@@ -83,7 +83,7 @@ void NodeRecords::writeRecord(const PottsMRF& model, std::int32_t i) {
   const std::size_t* adj_offsets = model.adj->offsets()->data();
   const std::int32_t* neighbours = model.adj->data();
   const RowOffsets& local_offsets = *model.local.offsets();
-  unsigned char* record = bytes_.data() + recordOf(i) * stride();
+  unsigned char* record = bytes_.data() + placeOf(i) * stride();
   const std::size_t first = adj_offsets[i];
   const std::size_t degree = adj_offsets[i + 1] - first;
   const RecordHeader header{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(local_offsets[i]),
@@ -92,7 +92,7 @@ void NodeRecords::writeRecord(const PottsMRF& model, std::int32_t i) {
   std::memcpy(record, &header, sizeof header);
   auto* slot = reinterpret_cast<std::int32_t*>(record + kNeighboursAt);
   for (std::int32_t p = 0; p < slots(); ++p)
-    slot[p] = static_cast<std::int32_t>(recordOf(static_cast<std::size_t>(p) < degree ? neighbours[first + p] : i));
+    slot[p] = static_cast<std::int32_t>(placeOf(static_cast<std::size_t>(p) < degree ? neighbours[first + p] : i));
 }
 
 bool NodeRecords::renumber(const std::int32_t* places, const std::int32_t* nodes, PottsMRF& model, ThreadTeam* team) {
@@ -119,7 +119,7 @@ bool NodeRecords::renumber(const std::int32_t* places, const std::int32_t* nodes
 }
 
 void NodeRecords::writeClasses(std::int32_t i) {
-  unsigned char* record = bytes_.data() + recordOf(i) * stride();
+  unsigned char* record = bytes_.data() + placeOf(i) * stride();
   RecordHeader header;
   std::memcpy(&header, record, sizeof header);
   auto* slot = reinterpret_cast<std::uint16_t*>(record + classesAt());
@@ -165,7 +165,7 @@ void NodeRecords::refreshPotentials(const PottsMRF& model, ThreadTeam* team) {
   const std::size_t bytes_per_record = stride();
   shareOut(team, static_cast<std::size_t>(num_nodes_), [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i)
-      std::memcpy(records + recordOf(static_cast<std::int32_t>(i)) * bytes_per_record + at, local + i * k,
+      std::memcpy(records + placeOf(static_cast<std::int32_t>(i)) * bytes_per_record + at, local + i * k,
                   k * sizeof(double));
   });
   potentials_valid_ = true;

@@ -74,6 +74,10 @@ class NodeRecords {
   // Each node's place, null while the records lie in the node numbers'
   // order.
   const std::int32_t* places() const { return places_; }
+  // Where node `node`'s record (and the sampler's label cell) lies.
+  std::size_t placeOf(std::int32_t node) const {
+    return static_cast<std::size_t>(places_ != nullptr ? places_[node] : node);
+  }
 
   // Writes every slot's weight class from `classes`, one per adjacency
   // entry; the table must outlive the records (renumber reads it again).
@@ -110,9 +114,6 @@ class NodeRecords {
   static constexpr std::int32_t kMaxSlots = 8;
 
  private:
-  std::size_t recordOf(std::int32_t node) const {
-    return static_cast<std::size_t>(places_ != nullptr ? places_[node] : node);
-  }
   // Node i's header and slots, and its slots' weight classes, at its place.
   void writeRecord(const PottsMRF& model, std::int32_t i);
   void writeClasses(std::int32_t i);

@@ -64,6 +64,14 @@ inline void markSteps(const ParallelPlan& plan, ParallelBuffers& buffers, std::u
     const std::int32_t* value_places = plan.valuePlaces();
     const LcgStride second = lcgJump(1);
     const std::int32_t num_nodes = plan.firstPlace(threads);
+    if (value_places != nullptr) {
+      // A small table of the places, which stays in the caches.
+      markAll([&](std::int64_t at, std::uint32_t state) {
+        nodes[at] = value_places[state >> 16 & 0x7FFFu];
+        out[at] = static_cast<std::uint8_t>(plan.regionOfPlace(nodes[at]));
+      });
+      return;
+    }
     constexpr std::int64_t kStretch = 256;
     std::int64_t looked_up = begin;
     const auto lookUpTo = [&](std::int64_t to) {
@@ -74,15 +82,9 @@ inline void markSteps(const ParallelPlan& plan, ParallelBuffers& buffers, std::u
       }
     };
     markAll([&](std::int64_t at, std::uint32_t state) {
-      const auto first = static_cast<std::int32_t>(state >> 16 & 0x7FFFu);
-      if (value_places != nullptr) {
-        nodes[at] = value_places[first];
-        out[at] = static_cast<std::uint8_t>(plan.regionOfPlace(nodes[at]));
-        looked_up = at + 1;
-        return;
-      }
       const std::uint32_t next = state * second.multiplier + second.increment;
-      const std::int32_t node = NodeDraw::fromTwoValues(first, static_cast<std::int32_t>(next >> 16 & 0x7FFFu), num_nodes);
+      const std::int32_t node = NodeDraw::fromTwoValues(static_cast<std::int32_t>(state >> 16 & 0x7FFFu),
+                                                        static_cast<std::int32_t>(next >> 16 & 0x7FFFu), num_nodes);
       nodes[at] = node;
       prefetch(places + node);
       if (at - looked_up >= kStretch) lookUpTo(at - kStretch / 2);
