@@ -160,10 +160,11 @@ bool Metropolis::renumberByGraph() {
     for (std::size_t p = begin; p < end; ++p) by_place[p] = by_number[nodes[p]];
   });
   cells_ = std::move(cells);
-  // The plans made so far name nodes by number.
+  // The plans made so far name nodes by number; the order's shares found
+  // before the move stand for the counts that tried it.
   plans_.clear();
   plan_ = nullptr;
-  std::fill(border_share_of_.begin(), border_share_of_.end(), -1.0);
+  border_share_of_ = graph_share_of_;
   return true;
 }
 
@@ -221,24 +222,29 @@ int Metropolis::threadsFor(std::int64_t steps) {
   std::int64_t threads = std::min(max_threads, ParallelPlan::kMostRegions);
   threads = std::min(threads, steps / kMinStepsPerThread);
   threads = std::min<std::int64_t>(threads, mrf->num_nodes / kMinNodesPerRegion);
-  // Each count's plan is chosen once (a pass over the graph, two searches
-  // through it for the first count that tries an order of the graph); a
-  // model whose borders are long at every count tries none again.
-  if (border_share_of_.size() <= static_cast<std::size_t>(threads))
-    border_share_of_.resize(static_cast<std::size_t>(threads) + 1, -1.0);
+  // Each count's plan is chosen once (planFor); a count whose borders are
+  // long in every order it tried is not tried again.
   for (; threads >= 2; threads /= 2) {
-    double& share = border_share_of_[static_cast<std::size_t>(threads)];
-    if (share < 0.0) {
-      share = planFor(static_cast<int>(threads))->borderShare();
-      // A plan that will not be used is not kept.
-      if (share > kMostBorderShare) plans_[static_cast<std::size_t>(threads)].reset();
-    }
+    const double share = borderShareAt(static_cast<int>(threads));
     if (share <= kMostBorderShare) {
       plan_ = planFor(static_cast<int>(threads));
       return static_cast<int>(threads);
     }
   }
   return 1;
+}
+
+double Metropolis::borderShareAt(int threads) {
+  const std::size_t count = static_cast<std::size_t>(threads);
+  if (count < border_share_of_.size() && border_share_of_[count] >= 0.0) return border_share_of_[count];
+  // planFor may move the records into the graph's order, which sets the
+  // shares of the counts that tried it.
+  const double share = planFor(threads)->borderShare();
+  if (border_share_of_.size() <= count) border_share_of_.resize(count + 1, -1.0);
+  border_share_of_[count] = share;
+  // A plan that will not be used is not kept.
+  if (share > kMostBorderShare) plans_[count].reset();
+  return share;
 }
 
 ParallelPlan* Metropolis::planFor(int threads) {
@@ -252,37 +258,43 @@ ParallelPlan* Metropolis::planFor(int threads) {
     return plan.get();
   }
   // Regions of the node numbers serve where they keep the borders short
-  // (a grid numbered row by row). Else, once, an order of the graph is
-  // found, and where its regions' borders are shorter by far, the records
-  // and cells move into that order for the rest of the sampler's life:
-  // each thread's nodes then lie together in memory, as they do in a
-  // well-numbered graph, where a thread's writes would otherwise share
-  // cache lines with every other's. A sample of the nodes tells numbers
-  // whose regions are nearly all border (a graph numbered at random)
-  // without the pass of a whole plan.
-  const bool try_graph = !graph_order_tried_;
-  double numbers_share = try_graph && !forced_graph_regions_ ? ParallelPlan::sampledBorderShare(*potts_, threads) : 0.0;
+  // (a grid numbered row by row): a step there finds its record by its
+  // number and its neighbours at fixed strides. Else an order of the graph
+  // is found (once, for every count), and where its regions' borders at
+  // this count are shorter by far, the records and cells move into that
+  // order for the rest of the sampler's life: each thread's nodes then lie
+  // together in memory, as they do in a well-numbered graph, where a
+  // thread's writes would otherwise share cache lines with every other's.
+  // A sample of the nodes tells numbers whose regions are nearly all
+  // border (a graph numbered at random) without the pass of a whole plan.
+  double numbers_share = forced_graph_regions_ ? 0.0 : ParallelPlan::sampledBorderShare(*potts_, threads);
   if (forced_graph_regions_ || numbers_share <= kSurelyLongBorders) {
     plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_);
     numbers_share = plan->borderShare();
-    if (!try_graph || (!forced_graph_regions_ && numbers_share <= kGraphRegionsFromShare)) return plan.get();
+    if (!forced_graph_regions_ && numbers_share <= kGraphRegionsFromShare) return plan.get();
   }
-  graph_order_tried_ = true;
-  graph_order_ = std::make_unique<GraphOrder>(*potts_);
-  auto by_graph = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_, graph_order_.get());
-  // Moved only for a plan that will run: in the graph's order a step on
-  // one thread looks its node's place up, which a graph without short
-  // borders in any order (a random graph) would pay for nothing.
-  const bool pays = by_graph->borderShare() <= kMostBorderShare &&
-                    by_graph->borderShare() < kGraphRegionsGain * numbers_share;
-  if ((forced_graph_regions_ || pays) && renumberByGraph()) {
-    // Every plan made so far is gone with the numbers' order.
-    plans_.resize(static_cast<std::size_t>(threads) + 1);
-    plans_[static_cast<std::size_t>(threads)] = std::move(by_graph);
-    return plans_[static_cast<std::size_t>(threads)].get();
+  if (graph_order_ == nullptr) graph_order_ = std::make_unique<GraphOrder>(*potts_);
+  if (graph_share_of_.size() <= static_cast<std::size_t>(threads))
+    graph_share_of_.resize(static_cast<std::size_t>(threads) + 1, -1.0);
+  double& graph_share = graph_share_of_[static_cast<std::size_t>(threads)];
+  if (graph_share < 0.0 || forced_graph_regions_) {
+    auto by_graph = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_, graph_order_.get());
+    graph_share = by_graph->borderShare();
+    // Moved only for a plan that will run, and that gains more than the
+    // order's steps cost: there a step looks its node's place up and finds
+    // its neighbours off their strides, which a graph without short
+    // borders in any order (a random graph) would pay for nothing, and a
+    // volume in its own numbering pays for more than its shorter borders
+    // save.
+    const bool pays = graph_share <= kMostBorderShare && graph_share < kGraphRegionsGain * numbers_share;
+    if ((forced_graph_regions_ || pays) && renumberByGraph()) {
+      // Every plan made so far is gone with the numbers' order.
+      plans_.resize(static_cast<std::size_t>(threads) + 1);
+      plans_[static_cast<std::size_t>(threads)] = std::move(by_graph);
+      return plans_[static_cast<std::size_t>(threads)].get();
+    }
   }
   if (plan == nullptr) plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_);
-  graph_order_.reset();
   return plan.get();
 }
 

@@ -155,9 +155,11 @@ class Metropolis : public MonteCarlo {
   static constexpr double kMostBorderShare = 0.2;
   // Above this share of border nodes in regions of the node numbers, the
   // regions of an order of the graph (GraphOrder) are tried, and taken
-  // where their share is at most kGraphRegionsGain times as large.
+  // where their share is below kGraphRegionsGain times as large. A 128^3
+  // volume in its own numbering runs slower in the order whose borders
+  // are 0.61 times as long as its numbers'.
   static constexpr double kGraphRegionsFromShare = 0.05;
-  static constexpr double kGraphRegionsGain = 0.75;
+  static constexpr double kGraphRegionsGain = 0.5;
   // A sample's share of border nodes above which the numbers' regions are
   // not worth a whole plan's pass.
   static constexpr double kSurelyLongBorders = 0.3;
@@ -237,6 +239,9 @@ class Metropolis : public MonteCarlo {
   // the records lie in the numbers' order.
   const std::int32_t* nodesAtPlaces() const;
   ParallelPlan* planFor(int threads);
+  // The border share of the plan that planFor chooses for a count, found
+  // once a count.
+  double borderShareAt(int threads);
   // The regions of each thread count that pays, the one chosen last, and
   // what the runs keep; the border share of each count tried (-1 for none
   // yet).
@@ -244,10 +249,11 @@ class Metropolis : public MonteCarlo {
   ParallelPlan* plan_ = nullptr;                      // the one threadsFor chose last
   std::vector<double> border_share_of_;
   // The order of the graph that plans are cut from where the node numbers
-  // make long borders; found once, at the first count that tries it, and
-  // kept while the records lie in it.
+  // make long borders: found at the first count that tries it, and kept
+  // for the counts that try it later; and the border share of its regions
+  // at each count that tried it (-1 for none yet).
   std::unique_ptr<GraphOrder> graph_order_;
-  bool graph_order_tried_ = false;
+  std::vector<double> graph_share_of_;
   ParallelBuffers parallel_buffers_;
   // Steps taken since the model's temperature last changed, which decide
   // when a copy of its potentials into the records repays itself.

@@ -47,16 +47,25 @@ GraphOrder::GraphOrder(const PottsMRF& model) : places_(static_cast<std::size_t>
     }
     return tail;
   };
+  // The first search's nodes, which the second overwrites in the queue.
+  std::vector<std::int32_t> part;
   std::int32_t placed = 0;
   for (std::int32_t start = 0; start < num_nodes; ++start) {
     if (place[start] != -1) continue;
     // The node the first search reached last starts the part's order.
     const std::int32_t reached = search(start, placed, false);
     const std::int32_t far = order[static_cast<std::size_t>(reached) - 1];
-    for (std::int32_t p = placed; p < reached; ++p) place[order[static_cast<std::size_t>(p)]] = -1;
-    // Lists held at one end only may leave some of the first search's
-    // nodes out of the second's: later starts take them.
+    part.assign(order.begin() + placed, order.begin() + reached);
+    for (const std::int32_t i : part) place[i] = -1;
+    // Everything the far node reaches, the start reached too: the second
+    // search stays within the part. Lists held at one end only may leave
+    // some of the part out of it (the start itself, where nobody lists
+    // it); each such node, in the first search's order, starts a search of
+    // its own among them. So every node is placed before the next start,
+    // and no node is queued more than twice.
     placed = search(far, placed, true);
+    for (const std::int32_t i : part)
+      if (place[i] == -1) placed = search(i, placed, true);
   }
 }
 

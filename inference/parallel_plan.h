@@ -25,7 +25,10 @@ namespace potts {
 // in the Cuthill-McKee order). The nodes of a run of consecutive places lie
 // near one another, and the run's border is about one front of the search,
 // for every split of the order into runs: the plans of every thread count
-// are cut from one order.
+// are cut from one order. The searches follow the lists as they stand;
+// where an entry is held at one end only, whatever the second search of a
+// part misses is searched from in turn, so every node gets a place, in time
+// linear in the graph's size.
 class GraphOrder {
  public:
   explicit GraphOrder(const PottsMRF& model);

@@ -35,9 +35,11 @@ struct Chain {
   bool graph_regions = false;  // whether the last burn-in on threads ran regions of the graph's order
 };
 
-// The regions of the burn-ins on threads: the sampler's own rule, or those
-// of an order of the graph whatever the numbering.
-enum class Regions { kOwnRule, kGraph };
+// The burn-ins on threads: all on the given count, on the regions the
+// sampler's own rule picks for the model, or on those of an order of the
+// graph whatever the numbering; or with the given count as the most, the
+// count and the regions as the sampler chooses them for each burn-in.
+enum class Regions { kOwnRule, kGraph, kChosen };
 
 // Burn-ins of the given lengths, each at its own temperature, from label 0
 // everywhere, on `threads` threads (1: no team).
@@ -52,7 +54,10 @@ Chain runBurnIns(PottsMRF& model, int threads, const std::vector<std::int32_t>& 
   if (threads > 1) {
     team = std::make_unique<ThreadTeam>(threads);
     sampler.team = team.get();
-    MetropolisTestPeer::forceThreads(sampler, threads);
+    if (regions == Regions::kChosen)
+      sampler.max_threads = threads;
+    else
+      MetropolisTestPeer::forceThreads(sampler, threads);
     if (regions == Regions::kGraph) MetropolisTestPeer::forceGraphRegions(sampler);
   }
   Chain chain;
@@ -381,6 +386,89 @@ TEST(ParallelBurnIn, GraphRegionsMoveAsOneThread) {
   }
 }
 
+// Each entry kept at its lower-numbered end only.
+std::vector<std::vector<std::int32_t>> heldAtLowerEnds(std::vector<std::vector<std::int32_t>> neighbours) {
+  for (std::size_t i = 0; i < neighbours.size(); ++i) {
+    auto& list = neighbours[i];
+    list.erase(std::remove_if(list.begin(), list.end(), [&](std::int32_t j) { return static_cast<std::size_t>(j) < i; }),
+               list.end());
+  }
+  return neighbours;
+}
+
+// Lists held at one end only in numberings that follow no geometry: the
+// searches of the graph's order then miss nodes (the first search's start
+// where nobody lists it, whole runs of a path whose entries point one way),
+// and every node must still get a place and move as on one thread, on the
+// regions the sampler's own rule picks and on those of the graph's order.
+struct OneSidedCase {
+  std::string name;
+  std::vector<std::vector<std::int32_t>> neighbours;
+};
+
+std::vector<OneSidedCase> oneSidedCases() {
+  std::vector<OneSidedCase> cases;
+  cases.push_back({"path numbered at random, entries at lower ends",
+                   heldAtLowerEnds(testing::renumbered(testing::pathNeighbours(20000), testing::randomNumbering(20000, 21)))});
+  cases.push_back({"grid numbered at random, entries at lower ends",
+                   heldAtLowerEnds(testing::renumbered(testing::gridNeighbours(128, 128), testing::randomNumbering(16384, 22)))});
+  {
+    // A grid numbered from 1, and node 0 listing node 1, which lists it not.
+    auto grid = testing::gridNeighbours(100, 100);
+    std::vector<std::vector<std::int32_t>> neighbours(1, std::vector<std::int32_t>{1});
+    for (auto& list : grid) {
+      for (std::int32_t& j : list) ++j;
+      neighbours.push_back(std::move(list));
+    }
+    cases.push_back({"node 0 lists a grid that lists it not", std::move(neighbours)});
+  }
+  {
+    // Stars whose hubs list their leaves and nothing lists a hub: each
+    // leaf is a part of its own for the far node's search.
+    std::vector<std::vector<std::int32_t>> neighbours(12000);
+    for (std::int32_t hub = 0; hub < 12000; hub += 100)
+      for (std::int32_t leaf = hub + 1; leaf < hub + 100; ++leaf) neighbours[static_cast<std::size_t>(hub)].push_back(leaf);
+    cases.push_back({"stars listed at their hubs, numbered at random",
+                     testing::renumbered(neighbours, testing::randomNumbering(12000, 23))});
+  }
+  return cases;
+}
+
+TEST(ParallelBurnIn, OneSidedListsInAnyNumberingMoveAsOneThread) {
+  for (OneSidedCase& c : oneSidedCases()) {
+    TestModel m(c.neighbours, std::vector<std::int32_t>(c.neighbours.size(), 2), 0.8);
+    m.varyPotentials();
+    const std::vector<std::int32_t> lengths = {150000, 77, 40000};
+    expectSameChain(m.model, c.name, lengths);
+    expectSameChain(m.model, c.name + ", the graph's regions", lengths, Regions::kGraph);
+  }
+}
+
+// Each node's place, checked to be a permutation.
+void expectPermutation(const GraphOrder& order, std::int32_t num_nodes) {
+  std::vector<bool> seen(static_cast<std::size_t>(num_nodes), false);
+  for (std::int32_t i = 0; i < num_nodes; ++i) {
+    const std::int32_t place = order.places()[i];
+    ASSERT_TRUE(place >= 0 && place < num_nodes && !seen[static_cast<std::size_t>(place)]) << "node " << i;
+    seen[static_cast<std::size_t>(place)] = true;
+    ASSERT_EQ(order.nodes()[place], i);
+  }
+}
+
+// Every node has a place, whatever the lists miss; on a path of 200000
+// nodes whose entries point one way, in time linear in its size (a search
+// from every start that a far node's search misses would take minutes).
+TEST(GraphOrder, EveryNodeHasAPlaceWhateverTheListsHold) {
+  for (const OneSidedCase& c : oneSidedCases()) {
+    SCOPED_TRACE(c.name);
+    TestModel m(c.neighbours, std::vector<std::int32_t>(c.neighbours.size(), 2));
+    expectPermutation(GraphOrder(m.model), m.model.num_nodes);
+  }
+  TestModel path(heldAtLowerEnds(testing::renumbered(testing::pathNeighbours(200000), testing::randomNumbering(200000, 24))),
+                 std::vector<std::int32_t>(200000, 2));
+  expectPermutation(GraphOrder(path.model), 200000);
+}
+
 // The order of a graph: a permutation of its nodes, each part's nodes
 // together, whose regions keep a grid numbered at random, or by tiles,
 // about as short borders as the grid numbered row by row.
@@ -398,12 +486,7 @@ TEST(GraphOrder, RegionsOfAnyNumberingHaveShortBorders) {
       EXPECT_GT(ParallelPlan::sampledBorderShare(m.model, 8), 0.5);
     }
     const GraphOrder order(m.model);
-    std::vector<bool> seen(90000, false);
-    for (std::int32_t i = 0; i < 90000; ++i) {
-      const std::int32_t place = order.places()[i];
-      ASSERT_TRUE(place >= 0 && place < 90000 && !seen[static_cast<std::size_t>(place)]);
-      seen[static_cast<std::size_t>(place)] = true;
-    }
+    expectPermutation(order, 90000);
     for (const int regions : {2, 3, 8, 15})
       EXPECT_LT(ParallelPlan(m.model, regions, nullptr, &order).borderShare(),
                 1.5 * ParallelPlan(by_rows.model, regions).borderShare() + 0.002)
@@ -469,6 +552,57 @@ TEST(ParallelBurnIn, ThreadsOnlyWherePaying) {
   EXPECT_TRUE(in_graph_order);
   TestModel many(testing::gridNeighbours(300, 300), std::vector<std::int32_t>(90000, 300), 1.0);
   EXPECT_EQ(threadsFor(many.model, 8, 1 << 22), 1);  // off label cells
+}
+
+// Each count's regions chosen on their own, in the numbers' order or the
+// graph's: a volume in its own numbering keeps it where the graph's order
+// is not shorter by far (its steps there cost more than the borders
+// save), and runs on fewer threads in it; the same volume numbered at
+// random moves at the highest count whose borders in the graph's order
+// are short enough, though a higher count asked has them too long. No
+// choice changes a move.
+TEST(ParallelBurnIn, EachCountChoosesItsRegionsAndMovesAsOneThread) {
+  struct Case {
+    std::string name;
+    std::vector<std::vector<std::int32_t>> neighbours;
+    int most_threads;
+    int threads;  // for a burn-in of 2^20 steps
+    bool moved;   // into the graph's order
+  };
+  const auto volume = volumeNeighbours(64);
+  const std::vector<Case> cases = {
+      // 8 regions of its numbers: a share of 0.22 at a border; of the
+      // graph's order 0.13, not half of it; 4 regions of its numbers 0.09.
+      {"volume 64^3", volume, 8, 4, false},
+      // 16 regions of the graph's order: 0.27; 8: 0.13.
+      {"volume 64^3 numbered at random", testing::renumbered(volume, testing::randomNumbering(64 * 64 * 64, 31)), 16, 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestModel m(c.neighbours, std::vector<std::int32_t>(c.neighbours.size(), 2), 0.7);
+    m.varyPotentials();
+    {
+      LcgSource source;
+      Metropolis sampler(&m.model, Labelling(c.neighbours.size(), 0), source);
+      sampler.max_threads = c.most_threads;
+      EXPECT_EQ(sampler.threadsFor(1 << 20), c.threads);
+      EXPECT_EQ(MetropolisTestPeer::inGraphOrder(sampler), c.moved);
+      // Asked again, and for fewer, the choices stand.
+      EXPECT_EQ(sampler.threadsFor(1 << 20), c.threads);
+      sampler.max_threads = c.threads;
+      EXPECT_EQ(sampler.threadsFor(1 << 20), c.threads);
+    }
+    // Burn-ins of 9, 1 and 4 threads' least steps: the counts they choose
+    // change from one to the next.
+    const std::vector<std::int32_t> lengths = {9 * 32768, 77, 4 * 32768 + 5};
+    const Chain one = runBurnIns(m.model, 1, lengths);
+    const Chain many = runBurnIns(m.model, c.most_threads, lengths, Regions::kChosen);
+    EXPECT_EQ(many.graph_regions, c.moved);
+    ASSERT_EQ(many.history.size(), one.history.size());
+    EXPECT_EQ(firstDifference(many.history, one.history), one.history.size()) << "the first step that differs";
+    EXPECT_EQ(many.labels, one.labels);
+    EXPECT_EQ(many.generator, one.generator);
+  }
 }
 
 // A change of temperature and the energy on a team give the doubles of one

@@ -18,6 +18,9 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug \
   -DPOTTS_BUILD_BENCH=OFF -DPOTTS_BUILD_OCTAVE=OFF -DPOTTS_BUILD_MATLAB=OFF >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target gateway_fuzz threads_fuzz
 
+# Inputs kept in the repository (tests/fuzz/corpus/TARGET: each one a
+# fault found once) seed each run; new inputs go to the build's corpus.
+seeds=$PWD/tests/fuzz/corpus
 cd "$build_dir"
 # Each target for the given time, with a corpus of its own. libFuzzer
 # reports every new input; the log keeps that, the console gets the
@@ -28,7 +31,8 @@ for target in gateway_fuzz threads_fuzz; do
   echo "fuzzing $target for $seconds s (log: $build_dir/$target.log)"
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
      ./tests/fuzz/$target -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-     -max_len=1024 -print_final_stats=1 "$target-corpus" >"$target.log" 2>&1; then
+     -max_len=1024 -print_final_stats=1 "$target-corpus" \
+     $([ -d "$seeds/$target" ] && echo "$seeds/$target") >"$target.log" 2>&1; then
     grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$target.log"
   else
     tail -n 80 "$target.log"

@@ -1,7 +1,7 @@
 // libFuzzer target: burn-ins on several threads against one thread, on a
 // model, a schedule and a thread count decoded from the input. The model
 // is a grid or a random graph of up to some thousands of nodes with 2 to 9
-// labels, some of its entries listed at one end only, its nodes numbered
+// labels, some or all of its entries listed at one end only, its nodes numbered
 // as built or at random, its potentials and weights from the input; the
 // schedule a few burn-ins of up to 60000 steps at temperatures from the
 // input. With the threads forced on whatever the model and the burn-in's
@@ -62,9 +62,16 @@ void build(FuzzedDataProvider& in, Model& m) {
     }
   }
   // Some entries listed at one end only: the threads must order both
-  // ends' steps all the same.
+  // ends' steps all the same. Four quarters: each entry at its lower end
+  // only, so that the searches of the graph's order miss whole runs.
   const int one_sided_quarters = in.ConsumeIntegralInRange<int>(0, 4);
-  if (one_sided_quarters > 0) {
+  if (one_sided_quarters == 4) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      auto& list = rows[i];
+      list.erase(std::remove_if(list.begin(), list.end(), [&](std::int32_t j) { return static_cast<std::size_t>(j) < i; }),
+                 list.end());
+    }
+  } else if (one_sided_quarters > 0) {
     potts::LcgSource random;
     random.state = in.ConsumeIntegral<std::uint32_t>();
     for (std::size_t i = 0; i < rows.size(); ++i) {

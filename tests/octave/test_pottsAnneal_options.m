@@ -138,6 +138,25 @@ expect(isequal(pn, p1) && isequal(bn, b1) && isequal(en, e1), 'numbered at rando
 expect(isequal(rmfield(sn, 'threads'), rmfield(s1, 'threads')), 'numbered at random: the stage record of one thread');
 expect(all(sn.threads <= 4), 'numbered at random: at most the threads asked');
 
+% --- Threads on a path numbered at random whose entries are held at their
+% lower-numbered end only (accepted, and annealed one way): the results of
+% one thread on every count.
+rand('twister', 1);
+n = 2^15;
+p = randperm(n);
+o_adj = repmat({zeros(1, 0)}, 1, n);
+for k = 1:n-1
+  i = min(p(k), p(k+1));
+  o_adj{i}(end+1) = max(p(k), p(k+1));
+end
+o_lambda = cellfun(@(x) ones(size(x)), o_adj, 'UniformOutput', false);
+o_local = repmat({[0.6; 0.4]}, 1, n);
+o_one = pottsAnneal(o_adj, o_lambda, o_local, [1 0.5], [4e6 1e6], 'Seed', 1, 'Display', 'off', 'Threads', 1);
+for threads = [2 3 8 16]
+  o_many = pottsAnneal(o_adj, o_lambda, o_local, [1 0.5], [4e6 1e6], 'Seed', 1, 'Display', 'off', 'Threads', threads);
+  expect(isequal(o_many, o_one), sprintf('one-sided path numbered at random, %d threads: the labels of one', threads));
+end
+
 % --- Without 'Threads', Octave's nproc ('overridable'): OMP_NUM_THREADS
 % sets it, even within a session. A stage without steps runs on one. Below
 % the count, a call takes as many threads as pay on the machine's load.
