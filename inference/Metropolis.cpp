@@ -5,8 +5,8 @@
 
 #include "common/shared_ranges.h"
 #include "inference/metropolis_burn_in.h"
-#include "inference/potts_kernel.h"
-#include "inference/prefetch_schedule.h"
+#include "inference/step/potts_kernel.h"
+#include "inference/step/prefetch_schedule.h"
 
 namespace potts {
 

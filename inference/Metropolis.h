@@ -62,11 +62,11 @@
 #include "common/random_source.h"
 #include "common/thread_team.h"
 #include "inference/MonteCarlo.h"
-#include "inference/node_draw.h"
-#include "inference/node_records.h"
-#include "inference/pair_factors.h"
-#include "inference/parallel_burn_in.h"
-#include "inference/record_kernel.h"
+#include "inference/step/node_draw.h"
+#include "inference/step/node_records.h"
+#include "inference/step/pair_factors.h"
+#include "inference/parallel/parallel_burn_in.h"
+#include "inference/step/record_kernel.h"
 #include "model/PottsMRF.h"
 
 namespace potts {

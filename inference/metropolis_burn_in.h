@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "inference/Metropolis.h"
-#include "inference/parallel_burn_in.h"
-#include "inference/potts_kernel.h"
-#include "inference/record_kernel.h"
+#include "inference/parallel/parallel_burn_in.h"
+#include "inference/step/potts_kernel.h"
+#include "inference/step/record_kernel.h"
 
 namespace potts {
 

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "inference/pair_factors.h"
+#include "inference/step/pair_factors.h"
 #include "metropolis_test_peer.h"
 
 namespace potts {

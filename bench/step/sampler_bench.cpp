@@ -39,7 +39,7 @@
 #include "common/random_source.h"
 #include "counted_allocations.h"
 #include "inference/Metropolis.h"
-#include "inference/prefetch.h"
+#include "inference/step/prefetch.h"
 #include "metropolis_test_peer.h"
 #include "model/PottsMRF.h"
 #include "recording_host_services.h"

@@ -44,7 +44,7 @@
 #include "common/random_source.h"
 #include "common/thread_team.h"
 #include "inference/Metropolis.h"
-#include "inference/parallel_burn_in.h"
+#include "inference/parallel/parallel_burn_in.h"
 #include "model/PottsMRF.h"
 #include "recording_host_services.h"
 #include "run/anneal.h"

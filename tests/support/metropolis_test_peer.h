@@ -16,8 +16,8 @@
 
 #include "inference/Metropolis.h"
 #include "inference/metropolis_burn_in.h"
-#include "inference/node_draw.h"
-#include "inference/pair_factors.h"
+#include "inference/step/node_draw.h"
+#include "inference/step/pair_factors.h"
 
 namespace potts {
 

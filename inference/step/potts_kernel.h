@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "common/random_source.h"
-#include "inference/pair_factors.h"
-#include "inference/potts_arrays.h"
-#include "inference/prefetch_schedule.h"
-#include "inference/step_blocks.h"
+#include "inference/step/pair_factors.h"
+#include "inference/step/potts_arrays.h"
+#include "inference/step/prefetch_schedule.h"
+#include "inference/step/step_blocks.h"
 
 namespace potts {
 

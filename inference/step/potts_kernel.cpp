@@ -1,4 +1,4 @@
-#include "inference/potts_kernel.h"
+#include "inference/step/potts_kernel.h"
 
 namespace potts {
 

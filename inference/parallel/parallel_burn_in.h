@@ -53,10 +53,10 @@
 #include <vector>
 
 #include "common/thread_team.h"
-#include "inference/parallel_buffers.h"
-#include "inference/parallel_plan.h"
-#include "inference/parallel_steps.h"
-#include "inference/record_kernel.h"
+#include "inference/parallel/parallel_buffers.h"
+#include "inference/parallel/parallel_plan.h"
+#include "inference/parallel/parallel_steps.h"
+#include "inference/step/record_kernel.h"
 
 namespace potts {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "inference/node_draw.h"
+#include "inference/step/node_draw.h"
 
 namespace potts {
 

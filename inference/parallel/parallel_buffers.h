@@ -12,7 +12,7 @@
 
 #include "common/random_source.h"
 #include "common/thread_team.h"
-#include "inference/parallel_plan.h"
+#include "inference/parallel/parallel_plan.h"
 
 namespace potts {
 

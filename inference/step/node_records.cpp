@@ -1,4 +1,4 @@
-#include "inference/node_records.h"
+#include "inference/step/node_records.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,11 +10,11 @@
 #include <cstring>
 
 #include "common/random_source.h"
-#include "inference/node_draw.h"
-#include "inference/parallel_buffers.h"
-#include "inference/parallel_plan.h"
-#include "inference/prefetch.h"
-#include "inference/record_kernel.h"
+#include "inference/step/node_draw.h"
+#include "inference/parallel/parallel_buffers.h"
+#include "inference/parallel/parallel_plan.h"
+#include "inference/step/prefetch.h"
+#include "inference/step/record_kernel.h"
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>

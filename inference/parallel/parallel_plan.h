@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "inference/node_draw.h"
+#include "inference/step/node_draw.h"
 #include "model/PottsMRF.h"
 
 namespace potts {

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "inference/pair_factors.h"
-#include "inference/potts_arrays.h"
-#include "inference/prefetch.h"
-#include "inference/step_blocks.h"
+#include "inference/step/pair_factors.h"
+#include "inference/step/potts_arrays.h"
+#include "inference/step/prefetch.h"
+#include "inference/step/step_blocks.h"
 
 namespace potts {
 

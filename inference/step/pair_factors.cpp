@@ -1,4 +1,4 @@
-#include "inference/pair_factors.h"
+#include "inference/step/pair_factors.h"
 
 #include <algorithm>
 #include <cstring>

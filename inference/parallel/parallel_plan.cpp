@@ -1,10 +1,10 @@
-#include "inference/parallel_plan.h"
+#include "inference/parallel/parallel_plan.h"
 
 #include <algorithm>
 #include <bitset>
 #include <limits>
 
-#include "inference/prefetch.h"
+#include "inference/step/prefetch.h"
 
 namespace potts {
 

@@ -1,4 +1,4 @@
-#include "inference/parallel_buffers.h"
+#include "inference/parallel/parallel_buffers.h"
 
 #include <algorithm>
 

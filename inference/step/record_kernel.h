@@ -18,13 +18,13 @@
 #include <cstring>
 #include <type_traits>
 
-#include "inference/node_draw.h"
-#include "inference/node_records.h"
-#include "inference/pair_factors.h"
-#include "inference/potts_kernel.h"
-#include "inference/prefetch.h"
-#include "inference/prefetch_schedule.h"
-#include "inference/step_blocks.h"
+#include "inference/step/node_draw.h"
+#include "inference/step/node_records.h"
+#include "inference/step/pair_factors.h"
+#include "inference/step/potts_kernel.h"
+#include "inference/step/prefetch.h"
+#include "inference/step/prefetch_schedule.h"
+#include "inference/step/step_blocks.h"
 
 namespace potts {
 

@@ -1,4 +1,4 @@
-#include "inference/node_draw.h"
+#include "inference/step/node_draw.h"
 
 namespace potts {
 
