@@ -52,8 +52,7 @@ end
 if ischar(cases)
   cases = {cases};
 end
-allCases = {'grid-columns', 'grid-tiles', 'grid-random', 'volume-own', 'volume-random', ...
-            'mesh-delaunay', 'random-graph'};
+allCases = numberingModel();   % the models are built in private/numberingModel.m
 unknown = setdiff(cases, allCases);
 if ~isempty(unknown)
   error('numberings: no case %s (the cases: %s)', strjoin(unknown, ', '), strjoin(allCases, ', '));
@@ -86,44 +85,17 @@ for c = 1:numel(cases)
   name = cases{c};
   loadNow = loadAverage();
   started = tic;
-  [adjMat, lambda, local, numEdges, shared] = buildModel(name, shared, cases(c + 1:end));
+  [adjMat, lambda, local, numEdges, shared] = numberingModel(name, shared, cases(c + 1:end));
   build = toc(started);
   numNodes = numel(adjMat);
 
   anneal = @(t, bt) pottsAnneal(adjMat, lambda, local, temp, bt, 'Seed', 1, 'Display', 'off', ...
                                 'Threads', t);
-  empty = Inf;
-  [seconds, out] = deal(Inf(1, 2), cell(1, 2));
-  threadRows = {};
-  for r = 1:2
-    started = tic;
-    anneal(threads, [0 0]);
-    empty = min(empty, toc(started));
-    for k = 1:2
-      started = tic;
-      [best, energy, stages] = anneal(counts(k), steps);
-      elapsed = toc(started);
-      seconds(k) = min(seconds(k), elapsed);
-      got = {best, energy, rmfield(stages, 'threads')};
-      if isempty(out{k})
-        out{k} = got;
-      elseif ~isequal(out{k}, got)
-        error('numberings: %s: two calls on %d threads with the same seed gave different results', ...
-              name, counts(k));
-      end
-      if k == 2
-        threadRows{end + 1} = stages.threads;
-      end
-    end
-  end
-  if ~isequal(out{1}, out{2})
-    error(['numberings: %s: ''Threads'', %d and ''Threads'', 1 gave different results ' ...
-           '(min_energy %.10g and %.10g, %d labels differ)'], name, threads, out{2}{2}, out{1}{2}, ...
-          nnz(out{1}{1} ~= out{2}{1}));
-  end
+  [empty, seconds, out, threadRows] = timeThreadCounts(anneal, counts, steps, threads, ...
+                                                      ['numberings: ' name]);
   printf('%s: %d nodes, %d edges, built in %.1f s; min_energy %.4f; results equal\n', name, ...
-         numNodes, numEdges, build, out{1}{2});
-  clear adjMat lambda local anneal best energy stages got out;
+         numNodes, numEdges, build, out{1}.min_energy);
+  clear adjMat lambda local anneal out;
 
   row.name = name;
   row.nodes = numNodes;
@@ -133,8 +105,8 @@ for c = 1:numel(cases)
   row.empty = empty;
   row.one = seconds(1) - empty;
   row.many = seconds(2) - empty;
-  row.threadsRow = strjoin(unique(cellfun(@(t) mat2str(t), threadRows, 'UniformOutput', false), 'stable'), ...
-                           ' / ');
+  row.threadsRow = strjoin(unique(cellfun(@(t) mat2str(t), threadRows{2}, 'UniformOutput', false), ...
+                                  'stable'), ' / ');
   rows(end + 1) = row;
 end
 clear shared;
@@ -163,145 +135,4 @@ if all(ismember({'volume-own', 'volume-random'}, names))
          speedUp(shuffled) / speedUp(own), speedUp(shuffled), speedUp(own));
 end
 printf('load before: %s\nload after:  %s\n', loadBefore, loadAfter);
-end
-
-function [adjMat, lambda, local, numEdges, shared] = buildModel(name, shared, later)
-% The case's model as pottsAnneal takes it. A renumbered model is made from
-% its first numbering's edge list [i j w] and potentials, which stay in
-% shared while a later case still renumbers them.
-levels = @(i, j) 0.25 + mod(7 * i + 13 * j, 16) / 16;
-switch name
-  case {'grid-columns', 'grid-tiles', 'grid-random'}
-    side = 1000;
-    if ~isfield(shared, 'grid')
-      rand('state', 1);
-      [adjMat, lambda, edges] = pottsGrid([side side], 4, levels);
-      shared.grid = struct('edges', edges, 'local', 0.05 + 0.95 * rand(2, side^2));
-    end
-    model = shared.grid;
-    switch name
-      case 'grid-columns'
-        if ~exist('adjMat', 'var')
-          [adjMat, lambda] = pottsGrid([side side], 4, levels);
-        end
-        p = [];
-      case 'grid-tiles'
-        p = tileNumbering(side, side, 32, 2);
-      case 'grid-random'
-        p = randomNumbering(side^2, 3);
-    end
-    if ~any(ismember(later, {'grid-tiles', 'grid-random'}))
-      shared = rmfield(shared, 'grid');
-    end
-  case {'volume-own', 'volume-random'}
-    side = 128;
-    if ~isfield(shared, 'volume')
-      rand('state', 4);
-      % pottsGrid numbers a volume x fastest, then y, then z, its lists built
-      % without a loop over nodes.
-      [adjMat, lambda, edges] = pottsGrid([side side side], 6, levels);
-      shared.volume = struct('edges', edges, 'local', 0.05 + 0.95 * rand(2, side^3));
-    end
-    model = shared.volume;
-    if strcmp(name, 'volume-own')
-      p = [];
-    else
-      clear adjMat lambda;
-      p = randomNumbering(side^3, 5);
-    end
-    if ~any(strcmp(later, 'volume-random'))
-      shared = rmfield(shared, 'volume');
-    end
-  case 'mesh-delaunay'
-    numNodes = 1e6;
-    rand('state', 6);
-    x = rand(numNodes, 1);
-    y = rand(numNodes, 1);
-    triangles = delaunay(x, y);
-    clear x y;
-    ends = [triangles(:, [1 2]); triangles(:, [2 3]); triangles(:, [3 1])];
-    clear triangles;
-    ends = unique(sort(ends, 2), 'rows');      % each edge once, i < j
-    model.edges = [ends, levels(ends(:, 1), ends(:, 2))];
-    clear ends;
-    model.local = 0.05 + 0.95 * rand(2, numNodes);
-    p = [];
-  case 'random-graph'
-    numNodes = 1e6;
-    rand('state', 7);
-    ends = ceil(numNodes * rand(2e6, 2));
-    ends = ends(ends(:, 1) ~= ends(:, 2), :);  % no self loops
-    ends = unique(sort(ends, 2), 'rows');      % nor an edge twice
-    model.edges = [ends, levels(ends(:, 1), ends(:, 2))];
-    clear ends;
-    model.local = 0.05 + 0.95 * rand(2, numNodes);
-    p = [];
-end
-numEdges = size(model.edges, 1);
-numNodes = size(model.local, 2);
-if ~isempty(p)
-  [adjMat, lambda, local] = renumber(model.edges, model.local, p);
-else
-  if ~exist('adjMat', 'var')
-    [adjMat, lambda] = pottsGraph(model.edges, numNodes);
-  end
-  local = num2cell(model.local, 1);
-end
-end
-
-function [adjMat, lambda, local] = renumber(edges, potentials, p)
-% The model under the numbering p (p(i): the new number of old node i): each
-% edge joins the new numbers of its ends with its weight, each node keeps
-% its potentials. pottsGraph lists both ends of every edge, each node's
-% neighbours in increasing order with their weights beside them.
-numNodes = numel(p);
-a = reshape(p(edges(:, 1)), [], 1);
-b = reshape(p(edges(:, 2)), [], 1);
-[adjMat, lambda] = pottsGraph([min(a, b), max(a, b), edges(:, 3)], numNodes);
-moved = zeros(size(potentials));
-moved(:, p) = potentials;
-local = num2cell(moved, 1);
-end
-
-function p = tileNumbering(rows, cols, tile, seed)
-% The new numbers of a rows x cols grid's nodes (column-major) numbered by
-% tiles of tile x tile nodes, the tiles in a random order, each tile's
-% nodes one after another in column-major order inside the tile. Edge tiles
-% of a side that tile does not divide are smaller.
-[r, c] = ndgrid(0:rows - 1, 0:cols - 1);
-tilesDown = ceil(rows / tile);
-tileOf = floor(r(:) / tile) + tilesDown * floor(c(:) / tile);
-rand('state', seed);
-[~, order] = sort(rand(tilesDown * ceil(cols / tile), 1));
-place(order) = 0:numel(order) - 1;             % each tile's place in the new order
-key = place(tileOf + 1).' * tile^2 + mod(c(:), tile) * tile + mod(r(:), tile);
-[~, byKey] = sort(key);
-p = zeros(1, rows * cols);
-p(byKey) = 1:rows * cols;
-end
-
-function p = randomNumbering(numNodes, seed)
-% A random permutation of 1 .. numNodes, the same for the same seed.
-rand('state', seed);
-[~, order] = sort(rand(1, numNodes));
-p = zeros(1, numNodes);
-p(order) = 1:numNodes;
-end
-
-function value = loadAverage()
-% The 1-minute load average, NaN where /proc/loadavg cannot be read.
-value = NaN;
-fid = fopen('/proc/loadavg', 'r');
-if fid >= 0
-  value = fscanf(fid, '%f', 1);
-  fclose(fid);
-end
-end
-
-function text = loadText()
-[status, text] = system('uptime');
-if status ~= 0
-  text = 'uptime failed';
-end
-text = strtrim(text);
 end
