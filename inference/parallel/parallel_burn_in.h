@@ -88,7 +88,7 @@ void waitOrLeave(const ParallelBuffers& buffers, std::chrono::steady_clock::dura
 // record's slots (some past the list hold the node itself) and the
 // adjacency beyond them; j names a place.
 template <std::int32_t kSlots, class Visit>
-void forEachNeighbour(const RecordArrays& a, std::int32_t node, Visit&& visit) {
+POTTS_ALWAYS_INLINE void forEachNeighbour(const RecordArrays& a, std::int32_t node, Visit&& visit) {
   const unsigned char* record = a.records + static_cast<std::size_t>(node) * a.stride;
   RecordHeader header;
   std::memcpy(&header, record, sizeof header);
@@ -122,6 +122,8 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
   RegionBuffers& own = buffers.regions[static_cast<std::size_t>(r)].item;
   std::atomic<std::uint64_t>* next_step = buffers.next_step.get();
   const std::uint64_t base = buffers.run_base;
+  const std::int32_t region_first = plan.firstPlace(r);
+  const std::uint32_t region_size = static_cast<std::uint32_t>(plan.firstPlace(r + 1) - region_first);
   // own.last_time holds a time for each of the region's places
   // (prepare); those from earlier burn-ins lie before base: no link is
   // made to them.
@@ -212,8 +214,10 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
       if (border) {
         const std::uint64_t at = base + time;
         const auto waitFor = [&](std::int32_t j) {
+          // A region is a run of places: its own neighbours are told
+          // without reading their region's byte, far off in memory.
+          if (static_cast<std::uint32_t>(j - region_first) < region_size) return;
           const int q = codes[j];
-          if (q == r) return;
           // Acquire: the label of j's earlier steps, or of region q's
           // earlier border steps.
           const auto laterThanThis = [&] {

@@ -177,9 +177,11 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
   std::int32_t values[4];  // valuesPerStep: at most two for the node, the value, the acceptance
 
   // kTwoValues: the node from two values (a model of more than 32767
-  // nodes), in a few instructions without the draw's tables.
-  const auto take = [&](std::uint32_t at, auto two_values) {
+  // nodes), in a few instructions without the draw's tables; kMarkedNodes:
+  // the node (its place) as the marking found it.
+  const auto take = [&](std::uint32_t at, auto two_values, auto marked) {
     constexpr bool kTwoValues = decltype(two_values)::value;
+    constexpr bool kMarkedNodes = decltype(marked)::value;
     const LcgStride jump = offset_jumps[at % ParallelBuffers::kPlacesPerBlock];
     const std::uint32_t state = block_state * jump.multiplier + jump.increment;
     const auto valueAt = [&](std::size_t v) {
@@ -187,7 +189,7 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
     };
     constexpr std::size_t kValueAt = kTwoValues ? 2 : 1;
     std::int32_t node;
-    if (marked_nodes != nullptr) {
+    if constexpr (kMarkedNodes) {
       node = marked_nodes[at];
       values[kValueAt] = valueAt(kValueAt);
       values[kValueAt + 1] = valueAt(kValueAt + 1);
@@ -232,7 +234,7 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
     kept = out.steps.data();
     places = out.places.data();
   };
-  const auto takeAll = [&](auto two_values) {
+  const auto takeAll = [&](auto two_values, auto marked) {
     std::int64_t place = 0;
     for (; count - place >= 64; place += 64) {
       const LcgStride block = block_jumps[place / 64];
@@ -244,20 +246,25 @@ void findRegionSteps(const RecordArrays& arrays, const ParallelPlan& plan, Paral
         bits |= static_cast<std::uint64_t>(highBits(ownOrMixed(bytes, own_bytes))) << (8 * word);
       }
       roomForBlock();
-      for (; bits != 0; bits &= bits - 1) take(static_cast<std::uint32_t>(place + lowestBit(bits)), two_values);
+      for (; bits != 0; bits &= bits - 1) take(static_cast<std::uint32_t>(place + lowestBit(bits)), two_values, marked);
     }
     const LcgStride block = block_jumps[place / 64];
     block_state = window_state * block.multiplier + block.increment;
     roomForBlock();
     for (; place < count; ++place) {
       const std::uint8_t region = regions[place];
-      if (region == r || region == ParallelPlan::kMixed) take(static_cast<std::uint32_t>(place), two_values);
+      if (region == r || region == ParallelPlan::kMixed) take(static_cast<std::uint32_t>(place), two_values, marked);
     }
   };
-  if (arrays.values_per_node_draw == 2)
-    takeAll(std::true_type{});
+  const bool two_values = arrays.values_per_node_draw == 2;
+  if (marked_nodes != nullptr && two_values)
+    takeAll(std::true_type{}, std::true_type{});
+  else if (marked_nodes != nullptr)
+    takeAll(std::false_type{}, std::true_type{});
+  else if (two_values)
+    takeAll(std::true_type{}, std::false_type{});
   else
-    takeAll(std::false_type{});
+    takeAll(std::false_type{}, std::false_type{});
   out.count = count_kept;
   if (!kEveryPlace && count_places > 0) out.first_border = static_cast<std::uint64_t>(window_first) + places[0];
 }
