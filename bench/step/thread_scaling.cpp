@@ -1,4 +1,4 @@
-// Burn-ins and a whole annealing call on 1, 2, 4, 8 and 12 threads (the
+// Burn-ins and a whole annealing call on 1, 2, 4, 8, 12 and 15 threads (the
 // counts above the process's cores left out, 1 and 2 always run), timed
 // against one thread in the same run. Threads make the moves of one thread,
 // so every count must end a case on the same labelling and generator state
@@ -465,7 +465,7 @@ int main(int argc, char** argv) {
   const int affinity = affinityCores();
   const int cores = affinity > 0 ? affinity : hardware;
   std::vector<int> counts;
-  for (const int t : {1, 2, 4, 8, 12})
+  for (const int t : {1, 2, 4, 8, 12, 15})
     if (t <= 2 || t <= cores) counts.push_back(t);
   if (!asked.empty()) counts = asked;
   const std::string load_before = loadAverage();

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Burn-ins on 1, 2, 4, 8 and 12 threads ('Threads'), against one thread in
+# Burn-ins on 1, 2, 4, 8, 12 and 15 threads ('Threads'), against one thread in
 # the same run (bench/step/thread_scaling.cpp): the 1000 x 1000 grid and
 # the 128^3 volume with 2 labels and weights in 16 levels numbered row by
 # row, at random and (the grid) by tiles in random order, with the time to

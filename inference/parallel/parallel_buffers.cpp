@@ -13,9 +13,9 @@ void ParallelBuffers::prepare(const ParallelPlan& plan, std::size_t per_step) {
     regions.assign(static_cast<std::size_t>(count), {});
     next_border = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
     horizon = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
-    marked = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
     found = std::make_unique<PaddedCounter[]>(static_cast<std::size_t>(count));
     const std::size_t window_steps = static_cast<std::size_t>(kWindowStepsPerThread) * static_cast<std::size_t>(count);
+    chunks_per_window = static_cast<std::int64_t>((window_steps + kMarkChunkSteps - 1) / kMarkChunkSteps);
     for (auto& window : step_regions) window.assign(window_steps, 0);
     // The jumps from the state before the window to that before each
     // block of 64 places, and from there to each place's first value.

@@ -91,8 +91,17 @@ struct ParallelBuffers {
   std::vector<std::int32_t> step_nodes[3];
   std::vector<LcgStride> block_jumps;
   LcgStride offset_jumps[kPlacesPerBlock];
-  std::unique_ptr<PaddedCounter[]> marked;  // windows each thread has marked its slice of
-  std::unique_ptr<PaddedCounter[]> found;   // windows each thread has found its steps in
+  // The marking of a window is shared out in chunks of kMarkChunkSteps
+  // steps, each taken by whichever thread comes for one first, so that a
+  // thread held up (by a busy core, say) marks less and no thread waits
+  // for its slice. For each of the three windows' arrays: the chunks taken
+  // and those marked, counted on from window to window (window w's chunks
+  // are those from (w / 3) * chunks_per_window on).
+  static constexpr std::int64_t kMarkChunkSteps = 1024;
+  std::int64_t chunks_per_window = 0;
+  PaddedCounter chunks_taken[3];
+  PaddedCounter chunks_marked[3];
+  std::unique_ptr<PaddedCounter[]> found;  // windows each thread has found its steps in
   std::vector<OwnLines<RegionBuffers>> regions;
   std::unique_ptr<PaddedCounter[]> next_border;  // the time of each region's next border step
   // For each node, no step of it comes before this time (counted from the

@@ -29,10 +29,11 @@
 // its horizon past it. Times count on from burn-in to burn-in, so that a
 // time left from an earlier one only ever says too little.
 //
-// Each thread finds its own steps. The threads mark, a slice of a window
-// (a few thousand steps a thread) each, the region of every step, from its
-// first value or from its node, a byte a step; each thread then picks out the steps whose byte
-// names its region and works out their nodes and values. Marking runs two
+// Each thread finds its own steps. The threads mark the region of every
+// step of a window (a few thousand steps a thread), from its first value or
+// from its node, a byte a step, in chunks that each takes as it comes for
+// them; each thread then picks out the steps whose byte names its region
+// and works out their nodes and values. Marking runs two
 // windows ahead of the steps and finding one, so that the time a thread
 // publishes after its window's last border step is already that of its
 // first in the next. Besides the marks, only the published times and the
@@ -145,9 +146,15 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
   // steps found while window w - 1 runs; a window's bytes take the place
   // of those of the window three before, which every thread must have
   // found its steps in by then.
+  // Window w's chunks are counted from chunksBefore(w) on in its array's
+  // counters.
+  const std::int64_t chunks = buffers.chunks_per_window;
+  const auto chunksBefore = [&](std::int64_t w) { return static_cast<std::uint64_t>(w / 3 * chunks); };
   const auto findSteps = [&](std::int64_t w) {
-    waitOrLeave(buffers, own.waited,
-                [&] { return allReached(buffers.marked.get(), threads, static_cast<std::uint64_t>(w + 1)); });
+    // Acquire: the chunks' bytes go with their counts.
+    waitOrLeave(buffers, own.waited, [&] {
+      return buffers.chunks_marked[w % 3].value.load(std::memory_order_acquire) >= chunksBefore(w + 3);
+    });
     findRegionSteps<kEveryPlace>(a, plan, buffers, own, own.windows[w & 1], first_state, base, steps, window_steps, w,
                                  r);
     // Release: this thread is done with the window's bytes.
@@ -157,9 +164,20 @@ std::uint64_t runRegion(const RecordArrays& arrays_given, const Factors& factors
     if (w >= 3)
       waitOrLeave(buffers, own.waited,
                   [&] { return allReached(buffers.found.get(), threads, static_cast<std::uint64_t>(w - 2)); });
-    markSteps(plan, buffers, first_state, steps, window_steps, w, r);
-    // Release: the slice's bytes go with it.
-    buffers.marked[r].value.store(static_cast<std::uint64_t>(w + 1), std::memory_order_release);
+    const std::int64_t count = std::min(window_steps, steps - w * window_steps);
+    std::atomic<std::uint64_t>& taken = buffers.chunks_taken[w % 3].value;
+    const std::uint64_t first = chunksBefore(w), end = chunksBefore(w + 3);
+    // Relaxed: a chunk taken is only a claim; its bytes go with its count.
+    std::uint64_t chunk = taken.load(std::memory_order_relaxed);
+    while (chunk < end) {
+      if (!taken.compare_exchange_weak(chunk, chunk + 1, std::memory_order_relaxed)) continue;
+      const std::int64_t from = static_cast<std::int64_t>(chunk - first) * ParallelBuffers::kMarkChunkSteps;
+      markSteps(plan, buffers, first_state, window_steps, w, std::min(from, count),
+                std::min(from + ParallelBuffers::kMarkChunkSteps, count));
+      // Release: the chunk's bytes go with it.
+      buffers.chunks_marked[w % 3].value.fetch_add(1, std::memory_order_release);
+      chunk = taken.load(std::memory_order_relaxed);
+    }
   };
   for (std::int64_t w = 0; w < std::min<std::int64_t>(windows, 2); ++w) markWindow(w);
   if (windows > 0) findSteps(0);
@@ -300,8 +318,11 @@ std::uint64_t runParallelRecordBlocks(const RecordArrays& arrays, const Factors&
   buffers.next_base += static_cast<std::uint64_t>(steps);
   for (int t = 0; t < threads; ++t) {
     buffers.next_border[t].value.store(0, std::memory_order_relaxed);
-    buffers.marked[t].value.store(0, std::memory_order_relaxed);
     buffers.found[t].value.store(0, std::memory_order_relaxed);
+  }
+  for (int k = 0; k < 3; ++k) {
+    buffers.chunks_taken[k].value.store(0, std::memory_order_relaxed);
+    buffers.chunks_marked[k].value.store(0, std::memory_order_relaxed);
   }
   // A horizon left from an earlier burn-in lies before this one's steps.
   buffers.failed.store(false, std::memory_order_relaxed);

@@ -23,18 +23,15 @@
 namespace potts {
 namespace parallel_detail {
 
-// Thread r's slice of window `window`: the region of each step, from its
-// first value (ParallelPlan::valueRegions), or from its node's place with
-// the place itself (marksNodes), from eight streams of the recurrence as
-// in fillLcgValues.
+// Steps `begin` to `end` - 1 of window `window`: the region of each step,
+// from its first value (ParallelPlan::valueRegions), or from its node's
+// place with the place itself (marksNodes), from eight streams of the
+// recurrence as in fillLcgValues.
 inline void markSteps(const ParallelPlan& plan, ParallelBuffers& buffers, std::uint32_t first_state,
-                      std::int64_t steps, std::int64_t window_steps, std::int64_t window, int r) {
+                      std::int64_t window_steps, std::int64_t window, std::int64_t begin, std::int64_t end) {
   constexpr std::int64_t kStreams = 8;
   const int threads = plan.regions();
   const std::int64_t window_first = window * window_steps;
-  const std::int64_t count = std::min(window_steps, steps - window_first);
-  const std::int64_t begin = count * r / threads;
-  const std::int64_t end = count * (r + 1) / threads;
   if (end <= begin) return;
   const std::uint64_t per_step = buffers.values_per_step;
   const LcgStride stride = lcgJump(kStreams * per_step);
