@@ -118,33 +118,45 @@ function [energy, localTerm, pairTerm] = sparseEnergy(model)
 % from node 1 on, each node's local term, then the weights of its cut edges
 % to greater neighbours in increasing order. Octave adds a vector's
 % elements one after another, so the sum of the terms laid out in that
-% order is pottsAnneal's energy bit for bit.
+% order is pottsAnneal's energy bit for bit. A block of nodes at a time,
+% each block's sum begun with the sum so far: the same additions, and no
+% table of every edge.
 labels = model.labels;
 numNodes = model.numNodes;
-if model.localIsMatrix
-  chosen = model.local((0:numNodes - 1) * size(model.local, 1) + labels);
-else
+if ~model.localIsMatrix
   firstValue = cumsum([0, model.numValues(1:end-1)]);
-  chosen = joinValues(model.local, 1);
-  chosen = chosen(firstValue + labels);
+  potentials = joinValues(model.local, 1);
 end
-logs = log(chosen(:));
-% Each edge once, as W(j, i) with j > i: column i of the lower triangle
-% lists node i's greater neighbours in increasing order.
-[upper, owner, weights] = find(tril(model.W, -1));
-cut = labels(upper) ~= labels(owner);
-owner = owner(cut);
-weights = weights(cut);
-% Cut edge k comes after the local terms of nodes 1 .. owner(k) and the
-% cut edges before it.
-numCut = numel(weights);
-place = owner(:) + (1:numCut).';
-isLocal = true(numNodes + numCut, 1);
-isLocal(place) = false;
-terms = zeros(numNodes + numCut, 1);
-terms(isLocal) = -logs;
-terms(place) = weights;
-energy = sum(terms);
-localTerm = -sum(logs);
-pairTerm = sum(weights);
+energy = 0;
+logSum = 0;
+pairTerm = 0;
+block = 2^18;
+for first = 1:block:numNodes
+  nodes = first:min(numNodes, first + block - 1);
+  if model.localIsMatrix
+    chosen = model.local((nodes - 1) * size(model.local, 1) + labels(nodes));
+  else
+    chosen = potentials(firstValue(nodes) + labels(nodes));
+  end
+  logs = log(chosen(:));
+  % Each edge once, as W(j, i) with j > i: column i of the lower triangle
+  % lists node i's greater neighbours in increasing order.
+  [upper, owner, weights] = find(tril(model.W(:, nodes), -first));
+  cut = labels(upper) ~= labels(owner + first - 1);
+  owner = owner(cut);
+  weights = weights(cut);
+  % Cut edge k comes after the local terms of the block's nodes up to its
+  % owner and the cut edges before it.
+  numCut = numel(weights);
+  place = owner(:) + (1:numCut).';
+  isLocal = true(numel(nodes) + numCut, 1);
+  isLocal(place) = false;
+  terms = zeros(numel(nodes) + numCut, 1);
+  terms(isLocal) = -logs;
+  terms(place) = weights;
+  energy = sum([energy; terms]);
+  logSum = sum([logSum; logs]);
+  pairTerm = sum([pairTerm; weights(:)]);
+end
+localTerm = -logSum;
 end

@@ -201,9 +201,6 @@ end
 clear valid
 % sparse leaves out the entries of weight 0.
 lowerTriangle = sparse(upper, lower, values, numNodes, numNodes);
-W = lowerTriangle + lowerTriangle.';
-clear lowerTriangle
-lambda = [];
 edges = [];
 if wantEdges
   if ~isempty(uniform)
@@ -211,6 +208,9 @@ if wantEdges
   end
   edges = [lower, upper, values];
 end
+clear lower upper values
+W = lowerTriangle + lowerTriangle.';
+lambda = [];
 end
 
 function inside = neighbourInGrid(offset, hasLower, hasUpper, numNodes)

@@ -2,7 +2,8 @@ function requireWeightMatrix(helper, W, ids)
 %REQUIREWEIGHTMATRIX  Error unless the square matrix W is a graph's weights: finite, zero diagonal, symmetric.
 %   ids names the error of each rule, {finite, diagonal, symmetric}, as
 %   helper:ids{k}. Each rule reports its first offending entry in column
-%   order. On a sparse W every test reads the stored entries only.
+%   order. On a sparse W every test reads the stored entries only, and
+%   none makes more than a copy of W.
 sums = full(sum(W, 1));
 if ~all(isfinite(sums))
   % A NaN or infinite entry makes its column's sum NaN or infinite, and so
@@ -19,9 +20,18 @@ if ~isempty(bad)
         'W(%d,%d) is not zero: the diagonal must be zero (a node cannot be its own neighbour).', ...
         bad, bad);
 end
-[row, col] = find(W ~= W.', 1);
-if ~isempty(row)
-  error([helper ':' ids{3}], 'W must be symmetric: W(%d,%d) is %g but W(%d,%d) is %g.', ...
-        row, col, double(W(row, col)), col, row, double(W(col, row)));
+% Against the transpose a block of columns at a time: the comparison of
+% whole matrices would make a table as large as both.
+transposed = W.';
+numNodes = size(W, 2);
+block = 2^18;
+for first = 1:block:numNodes
+  columns = first:min(numNodes, first + block - 1);
+  [row, col] = find(W(:, columns) ~= transposed(:, columns), 1);
+  if ~isempty(row)
+    col = col + first - 1;
+    error([helper ':' ids{3}], 'W must be symmetric: W(%d,%d) is %g but W(%d,%d) is %g.', ...
+          row, col, double(W(row, col)), col, row, double(W(col, row)));
+  end
 end
 end

@@ -218,6 +218,21 @@ for m = 1:size(models, 1)
     end
   end
 end
+% A model of more nodes than pottsEnergy sums at a time (2^18), random and
+% smooth labels.
+img = kron([0 1; 1 0], ones(300, 250)) + 0.4 * randn(600, 500);
+weightOf = @(i, j) 2 * exp(-(img(i) - img(j)).^2 / 0.5) - 0.3;
+[cellAdj, cellLambda] = pottsGrid(size(img), 8, weightOf);
+[W, ~] = pottsGrid(size(img), 8, weightOf, 'Form', 'sparse');
+[cellLocal, P] = pottsGaussianLocal(img, [0 1], 0.4);
+labellings = {1 + floor(2 * rand(1, numel(img))), 1 + (img(:).' > 0.5)};
+for l = 1:numel(labellings)
+  [energy, localTerm, pairTerm] = pottsEnergy(cellAdj, cellLambda, cellLocal, labellings{l});
+  [e, lt, pt] = pottsEnergy(W, [], P, labellings{l});
+  expect(sameBits(e, energy) && nearly(lt, localTerm) && nearly(pt, pairTerm), ...
+         '600 x 500 grid, labelling %d: energy %.17g, the cell form''s %.17g', l, e, energy);
+end
+clear cellAdj cellLambda cellLocal
 % Cells of unequal lengths with a sparse W.
 W = sparse([1 2 2 3], [2 1 3 2], [0.5 0.5 4 4], 3, 3);
 unequal = {[0.5; 0.25], [1; 0.5; 0.2], 1};

@@ -100,6 +100,22 @@ for isolated = [1 3 5]
          'node %d without neighbours must get 1 x 0 rows', isolated);
 end
 checkRows(adjW, lambdaW, 5, 'isolated nodes, sparse W');
+% W is compared with its transpose a block of columns at a time: the first
+% asymmetric entry in column order is found beyond the first block too.
+numNodes = 300001;
+ring = sparse([1:numNodes - 1, numNodes], [2:numNodes, 1], 1, numNodes, numNodes);
+ring = ring + ring.';
+lopsided = ring;
+lopsided(299990, 299999) = 4;
+inBoth = lopsided;
+inBoth(300000, 3) = 2;
+expectErrors({
+  @() pottsGraph(lopsided), 'pottsGraph:asymmetric', 'an asymmetric entry in the second block', ...
+  {'W must be symmetric: W(299999,299990) is 0 but W(299990,299999) is 4.'}
+  @() pottsGraph(inBoth),   'pottsGraph:asymmetric', 'asymmetric entries in both blocks', ...
+  {'W must be symmetric: W(300000,3) is 2 but W(3,300000) is 0.'}
+});
+clear ring lopsided inBoth
 % Finite weights whose column sums overflow are weights like any other.
 huge = [0 1e308 1e308; 1e308 0 0; 1e308 0 0];
 [adjMat, lambda] = pottsGraph(huge);
