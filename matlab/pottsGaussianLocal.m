@@ -31,7 +31,7 @@ function [local, potentials, varargout] = pottsGaussianLocal(varargin)
 %   that matrix (column i the potentials of pixel i), and no cells are
 %   made. 'Form', 'cell' (the default) gives the cells. floorValue may be
 %   left out before 'Form', or given as []. A 1000 x 1000 image with four
-%   labels takes about 0.04 s in this form, 0.16 s in the other.
+%   labels takes about 0.04 s in this form, 0.15 s in the other.
 %
 %   Example:
 %     noisy = kron([0 0.5; 1 0], ones(20)) + 0.3 * randn(40);

@@ -34,7 +34,7 @@ function [adjMat, lambda, edges, varargout] = pottsGrid(varargin)
 %   makes no difference to the energy. 'Form', 'cell' (the default) gives
 %   the lists above. The arguments before 'Form' may be left out, or given
 %   as [] for their defaults: pottsGrid(sz, 'Form', 'sparse'). A 1000 x
-%   1000 grid takes about 0.06 s in this form, 0.4 to 0.6 s in the other.
+%   1000 grid takes about 0.06 s in this form, 0.3 to 0.6 s in the other.
 %
 %   Nodes are numbered in MATLAB's column-major order, as img(:) lists the
 %   pixels, so reshape(labels, size(img)) turns pottsAnneal's result back

@@ -89,7 +89,7 @@ function [temp, burning_time, varargout] = pottsSchedule(adjMat, lambda, local, 
 %   weight is read once (for their signs, and to check them). A 1000 x
 %   1000 grid takes about 0.8 s in Octave in the cell form, some 0.2 s of
 %   it pottsAnneal's checks and 0.5 s the reading of the weights; in the
-%   compact form with P, some 0.07 s.
+%   compact form with P, some 0.08 s.
 %
 %   Example:
 %     noisy = kron([0 1/3; 2/3 1], ones(20)) + 0.4 * randn(40);
