@@ -43,8 +43,10 @@ function [energy, localTerm, pairTerm, varargout] = pottsEnergy(adjMat, lambda, 
 %   to pottsAnneal, as above; with P the module is not needed). The energy
 %   is that of the same model in the cell form, pottsGraph(W) with
 %   num2cell(P, 1), bit for bit: the terms are added in pottsAnneal's
-%   order, node by node. A 1000 x 1000 grid takes about 0.05 to 0.1 s, the
-%   two sums included.
+%   order, node by node, by sum, which adds them one after another in
+%   Octave (MATLAB's may group them otherwise, which can change the last
+%   bits). A 1000 x 1000 grid takes about 0.05 to 0.1 s, the two sums
+%   included.
 %
 %   Example:
 %     noisy = kron([0 1; 1 0], ones(20)) + 0.5 * randn(40);
