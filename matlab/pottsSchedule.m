@@ -174,7 +174,7 @@ else
   if frustrated && ~endGiven
     % With negative weights the weakest edges set the lower tenth, and
     % below a tenth of the median |weight| the chain no longer moves.
-    last = max(last, 0.1 * median(abs(allWeights(model))));
+    last = max(last, 0.1 * medianWeight(model));
   end
   first = max(last, startRise / log(1 / options.StartAcceptance));
 end
@@ -310,13 +310,24 @@ function name = entryName(numNeighbours, flat)
 name = sprintf('lambda{%d}(%d)', node, entry);
 end
 
-function weights = allWeights(model)
-% Every entry's weight (both ends of each edge), in any order.
-if isfield(model, 'W')
-  weights = nonzeros(model.W);
-else
-  weights = model.weights;
+function value = medianWeight(model)
+% The median |weight| over the entries, both ends of every edge. W holds
+% each edge's weight at both ends, every value twice: their median is the
+% same number as that of each value once, the lower triangle's, read here
+% a block of columns at a time. (But for a median above realmax / 2, which
+% the average of a value with itself overflows.)
+if ~isfield(model, 'W')
+  value = median(abs(model.weights));
+  return;
 end
+block = 2^18;
+numNodes = model.numNodes;
+weights = cell(1, ceil(numNodes / block));
+for b = 1:numel(weights)
+  first = (b - 1) * block + 1;
+  weights{b} = abs(nonzeros(tril(model.W(:, first:min(numNodes, first + block - 1)), -first)));
+end
+value = median(vertcat(weights{:}));
 end
 
 function [counts, neighbours, weights] = sampledLists(model, sampled)
