@@ -132,7 +132,7 @@ end
 energy = 0;
 logSum = 0;
 pairTerm = 0;
-block = 2^18;
+block = columnBlock();
 for first = 1:block:numNodes
   nodes = first:min(numNodes, first + block - 1);
   if model.localIsMatrix

@@ -320,7 +320,7 @@ if ~isfield(model, 'W')
   value = median(abs(model.weights));
   return;
 end
-block = 2^18;
+block = columnBlock();
 numNodes = model.numNodes;
 weights = cell(1, ceil(numNodes / block));
 for b = 1:numel(weights)

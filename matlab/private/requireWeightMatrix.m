@@ -24,7 +24,7 @@ end
 % whole matrices would make a table as large as both.
 transposed = W.';
 numNodes = size(W, 2);
-block = 2^15;
+block = columnBlock();
 for first = 1:block:numNodes
   columns = first:min(numNodes, first + block - 1);
   [row, col] = find(W(:, columns) ~= transposed(:, columns), 1);

@@ -218,9 +218,9 @@ for m = 1:size(models, 1)
     end
   end
 end
-% A model of more nodes than pottsEnergy sums at a time (2^18), random and
+% A model of more nodes than pottsEnergy sums at a time (2^15), random and
 % smooth labels.
-img = kron([0 1; 1 0], ones(300, 250)) + 0.4 * randn(600, 500);
+img = kron([0 1; 1 0], ones(150, 125)) + 0.4 * randn(300, 250);
 weightOf = @(i, j) 2 * exp(-(img(i) - img(j)).^2 / 0.5) - 0.3;
 [cellAdj, cellLambda] = pottsGrid(size(img), 8, weightOf);
 [W, ~] = pottsGrid(size(img), 8, weightOf, 'Form', 'sparse');
@@ -230,7 +230,7 @@ for l = 1:numel(labellings)
   [energy, localTerm, pairTerm] = pottsEnergy(cellAdj, cellLambda, cellLocal, labellings{l});
   [e, lt, pt] = pottsEnergy(W, [], P, labellings{l});
   expect(sameBits(e, energy) && nearly(lt, localTerm) && nearly(pt, pairTerm), ...
-         '600 x 500 grid, labelling %d: energy %.17g, the cell form''s %.17g', l, e, energy);
+         '300 x 250 grid, labelling %d: energy %.17g, the cell form''s %.17g', l, e, energy);
 end
 clear cellAdj cellLambda cellLocal
 % Cells of unequal lengths with a sparse W.

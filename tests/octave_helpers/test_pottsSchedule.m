@@ -373,13 +373,13 @@ for m = 1:size(models, 1)
     end
   end
 end
-% More nodes than the median |weight| reads at a time (2^18), with weights
+% More nodes than the median |weight| reads at a time (2^15), with weights
 % that set the ladder's end.
-W = pottsGrid([600 500], 4, @(i, j) rand(size(i)) - 0.3, 'Form', 'sparse');
-P = 0.1 + rand(2, 300000);
+W = pottsGrid([300 250], 4, @(i, j) rand(size(i)) - 0.3, 'Form', 'sparse');
+P = 0.1 + rand(2, 75000);
 [cellAdj, cellLambda] = pottsGraph(W);
 expect(isequal(pottsSchedule(W, [], P, 50), pottsSchedule(cellAdj, cellLambda, num2cell(P, 1), 50)), ...
-       'a 600 x 500 grid of both signs: not the cell form''s schedule');
+       'a 300 x 250 grid of both signs: not the cell form''s schedule');
 clear cellAdj cellLambda
 W = sparse([1 2 2 3], [2 1 3 2], [0.5 0.5 4 4], 3, 3);
 unequal = {[0.5; 0.25], [1; 0.5; 0.2], 1};
