@@ -85,11 +85,20 @@ end
 values = double(full(img(:).'));
 means = double(full(mu(:)));
 deviations = double(full(sigma(:)));
-% In logarithms, so that a far-off label does not underflow before the
-% scaling brings the pixel's best label to 1.
-logLikelihood = -(values - means).^2 ./ (2 * deviations.^2) - log(deviations);
-potentials = exp(logLikelihood - max(logLikelihood, [], 1));
-potentials = max(potentials, double(full(floorValue)));
+floorValue = double(full(floorValue));
+% A block of pixels at a time, each pixel on its own: the tables of a
+% block stay in the caches, and none of them is of the image's size.
+numPixels = numel(values);
+potentials = zeros(numel(means), numPixels);
+block = columnBlock();
+for first = 1:block:numPixels
+  pixels = first:min(numPixels, first + block - 1);
+  % In logarithms, so that a far-off label does not underflow before the
+  % scaling brings the pixel's best label to 1.
+  logLikelihood = -(values(pixels) - means).^2 ./ (2 * deviations.^2) - log(deviations);
+  scaled = exp(logLikelihood - max(logLikelihood, [], 1));
+  potentials(:, pixels) = max(scaled, floorValue);
+end
 if strcmp(form, 'matrix')
   local = potentials;
 else

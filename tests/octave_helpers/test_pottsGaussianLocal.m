@@ -49,6 +49,15 @@ expect(isequal(fromBytes, fromDoubles), 'a uint8 image must give the same potent
 [~, best] = max(potentials, [], 1);
 expect(isequal(best, [1 2 1 3 2 3]), 'the best labels must be those of the nearest means');
 
+% An image of more pixels than pottsGaussianLocal takes at a time (2^15):
+% every pixel's potentials as the formula gives them over the whole image.
+large = kron([0 0.5; 1 0], ones(150, 125)) + 0.3 * randn(300, 250);
+values = large(:).';
+logLikelihood = -(values - mu(:)).^2 ./ (2 * [0.2; 0.3; 0.4].^2) - log([0.2; 0.3; 0.4]);
+expected = max(exp(logLikelihood - max(logLikelihood, [], 1)), 1e-3);
+[~, potentialsOfLarge] = pottsGaussianLocal(large, mu, [0.2 0.3 0.4]);
+expect(isequal(potentialsOfLarge, expected), 'a 300 x 250 image: potentials differ from the whole image''s formula');
+
 % The matrix form: both outputs the cell form's potentials, K x N, no cells.
 matrixCases = {
   % img                  mu           sigma        floorValue
