@@ -32,6 +32,22 @@ function [energy, localTerm, pairTerm, varargout] = pottsEnergy(adjMat, lambda, 
 %   [energy, localTerm, pairTerm] = pottsEnergy(...) also returns the two
 %   sums separately.
 %
+%   energy = pottsEnergy(W, [], P, labels) takes a model in the compact
+%   form: W a sparse N x N matrix of real doubles, symmetric, with a zero
+%   diagonal and finite entries (W(i, j) the weight of edge {i, j}, as
+%   pottsGrid and pottsGraph make it with 'Form', 'sparse'), lambda [], and
+%   P a full K x N matrix of real doubles, column i the potentials of node
+%   i (>= 0), or local the cell array above. This function checks such a
+%   model itself, errors pottsEnergy:adjMat, :lambda, :local and :labels
+%   naming W, lambda, P and labels (the cells and the labels with them go
+%   to pottsAnneal, as above; with P the module is not needed). The energy
+%   is that of the same model in the cell form, pottsGraph(W) with
+%   num2cell(P, 1), bit for bit: the terms are added in pottsAnneal's
+%   order, node by node, by sum, which adds them one after another in
+%   Octave (MATLAB's may group them otherwise, which can change the last
+%   bits). A 1000 x 1000 grid takes about 0.05 to 0.1 s, the two sums
+%   included.
+%
 %   Example:
 %     noisy = kron([0 1; 1 0], ones(20)) + 0.5 * randn(40);
 %     [adjMat, lambda] = pottsGrid(size(noisy));
@@ -39,6 +55,10 @@ function [energy, localTerm, pairTerm, varargout] = pottsEnergy(adjMat, lambda, 
 %     [temp, burning_time] = pottsSchedule(adjMat, lambda, local, 50);
 %     labels = pottsAnneal(adjMat, lambda, local, temp, burning_time);
 %     E = pottsEnergy(adjMat, lambda, local, labels);
+%     % the same model in the compact form
+%     W = pottsGrid(size(noisy), 'Form', 'sparse');
+%     P = pottsGaussianLocal(noisy, [0 1], 0.5, 'Form', 'matrix');
+%     assert(pottsEnergy(W, [], P, labels) == E)
 %
 %   See also pottsAnneal, pottsGrid, pottsGraph, pottsGaussianLocal,
 %   pottsSchedule.
@@ -47,6 +67,11 @@ if nargin ~= 4
   error('pottsEnergy:nargin', 'pottsEnergy takes four arguments.');
 end
 checkOutputCount('pottsEnergy', nargout, 3);
+if issparse(adjMat)
+  model = readSparseModel('pottsEnergy', adjMat, lambda, local, labels);
+  [energy, localTerm, pairTerm] = sparseEnergy(model);
+  return;
+end
 if isnumeric(labels) || islogical(labels)
   labels = full(labels(:));
 end
@@ -88,4 +113,52 @@ owner = cumsum(owner);
 % Each edge once, from its lower-numbered end, in node and list order.
 cut = neighbours > owner & labels(owner) ~= labels(neighbours);
 pairTerm = sum(weights(cut));
+end
+
+function [energy, localTerm, pairTerm] = sparseEnergy(model)
+% The energy of a model in the compact form, summed as pottsAnneal sums it:
+% from node 1 on, each node's local term, then the weights of its cut edges
+% to greater neighbours in increasing order. Octave adds a vector's
+% elements one after another, so the sum of the terms laid out in that
+% order is pottsAnneal's energy bit for bit. A block of nodes at a time,
+% each block's sum begun with the sum so far: the same additions, and no
+% table of every edge.
+labels = model.labels;
+numNodes = model.numNodes;
+if ~model.localIsMatrix
+  firstValue = cumsum([0, model.numValues(1:end-1)]);
+  potentials = joinValues(model.local, 1);
+end
+energy = 0;
+logSum = 0;
+pairTerm = 0;
+block = columnBlock();
+for first = 1:block:numNodes
+  nodes = first:min(numNodes, first + block - 1);
+  if model.localIsMatrix
+    chosen = model.local((nodes - 1) * size(model.local, 1) + labels(nodes));
+  else
+    chosen = potentials(firstValue(nodes) + labels(nodes));
+  end
+  logs = log(chosen(:));
+  % Each edge once, as W(j, i) with j > i: column i of the lower triangle
+  % lists node i's greater neighbours in increasing order.
+  [upper, owner, weights] = find(tril(model.W(:, nodes), -first));
+  cut = labels(upper) ~= labels(owner + first - 1);
+  owner = owner(cut);
+  weights = weights(cut);
+  % Cut edge k comes after the local terms of the block's nodes up to its
+  % owner and the cut edges before it.
+  numCut = numel(weights);
+  place = owner(:) + (1:numCut).';
+  isLocal = true(numel(nodes) + numCut, 1);
+  isLocal(place) = false;
+  terms = zeros(numel(nodes) + numCut, 1);
+  terms(isLocal) = -logs;
+  terms(place) = weights;
+  energy = sum([energy; terms]);
+  logSum = sum([logSum; logs]);
+  pairTerm = sum([pairTerm; weights(:)]);
+end
+localTerm = -logSum;
 end

@@ -1,4 +1,4 @@
-function [adjMat, lambda, varargout] = pottsGraph(W, numNodes, varargin)
+function [adjMat, lambda, varargout] = pottsGraph(varargin)
 %POTTSGRAPH  Neighbour lists and coupling weights of a general graph.
 %   [adjMat, lambda] = pottsGraph(W) takes a symmetric N x N weight matrix
 %   W, sparse or full, and builds the neighbour lists and weights of the
@@ -27,6 +27,14 @@ function [adjMat, lambda, varargout] = pottsGraph(W, numNodes, varargin)
 %   No loop over nodes: 10^6 nodes and 2 x 10^6 edges take about 1 s in
 %   Octave, in either form.
 %
+%   [W, lambda] = pottsGraph(edges, N, 'Form', 'sparse') gives the graph in
+%   the compact form of a model instead: W is the sparse N x N matrix of
+%   the weights, W(i, j) = W(j, i) = w for every edge [i j w], and lambda
+%   is []. An edge of weight 0 is no entry of W (which makes no difference
+%   to the energy). The edges are checked as above. pottsGraph(W, 'Form',
+%   'sparse') gives a W that pottsGraph takes as the sparse double matrix
+%   of its nonzero entries. 'Form', 'cell' (the default) gives the lists.
+%
 %   Example:
 %     % a ring of 5 nodes, weight 2, and a path 6 - 7 - 8 beside it
 %     edges = [1 2 2; 2 3 2; 3 4 2; 4 5 2; 5 1 2; 6 7 1; 7 8 1];
@@ -34,18 +42,29 @@ function [adjMat, lambda, varargout] = pottsGraph(W, numNodes, varargin)
 %     % the same graph from a sparse matrix
 %     W = sparse(edges(:, 1), edges(:, 2), edges(:, 3), 8, 8);
 %     [adjMat, lambda] = pottsGraph(W + W.');
+%     % and the compact form of the same graph
+%     W = pottsGraph(edges, 8, 'Form', 'sparse');   % W(1, 5) is 2
 %
 %   See also pottsAnneal, pottsGrid, pottsGaussianLocal, pottsSchedule,
 %   pottsEnergy.
 
-if nargin < 1 || nargin > 2
-  error('pottsGraph:nargin', 'pottsGraph takes one argument (W) or two (edges, N).');
-end
-checkOutputCount('pottsGraph', nargout, 2);
-if nargin == 1
-  [neighbour, owner, weight, numNodes] = fromMatrix(W);
+helper = 'pottsGraph';
+[args, form] = readForm(helper, varargin, 1, 2, ...
+                        'pottsGraph takes one argument (W) or two (edges, N), then the option Form.', ...
+                        {'cell', 'sparse'});
+checkOutputCount(helper, nargout, 2);
+if isscalar(args)
+  [neighbour, owner, weight, numNodes] = fromMatrix(args{1});
 else
-  [neighbour, owner, weight, numNodes] = fromEdges(W, numNodes);
+  [neighbour, owner, weight, numNodes] = fromEdges(args{:});
+end
+
+if strcmp(form, 'sparse')
+  % The entries of weight 0 are left out: a sparse W has no way to keep them.
+  kept = weight ~= 0;
+  adjMat = sparse(neighbour(kept), owner(kept), double(weight(kept)), numNodes, numNodes);
+  lambda = [];
+  return;
 end
 
 % The entries come sorted by owner, then by neighbour: each node's lists are
@@ -69,22 +88,10 @@ if ndims(W) ~= 2 || size(W, 1) ~= size(W, 2)
 end
 numNodes = size(W, 1);
 checkNodeCount('pottsGraph', 'W', numNodes, 'W');
+requireWeightMatrix('pottsGraph', W, {'weight', 'selfLoop', 'asymmetric'});
 % find lists the nonzero entries column by column, rows increasing: with W
 % symmetric, column j holds node j's neighbours in order, with their weights.
 [neighbour, owner, weight] = find(W);
-requireFiniteWeights('pottsGraph', 'weight', weight, ...
-                     @(k) sprintf('W(%d,%d)', neighbour(k), owner(k)));
-bad = find(neighbour == owner, 1);
-if ~isempty(bad)
-  error('pottsGraph:selfLoop', ...
-        'W(%d,%d) is not zero: the diagonal must be zero (a node cannot be its own neighbour).', ...
-        owner(bad), owner(bad));
-end
-[row, col] = find(W ~= W.', 1);
-if ~isempty(row)
-  error('pottsGraph:asymmetric', 'W must be symmetric: W(%d,%d) is %g but W(%d,%d) is %g.', ...
-        row, col, double(W(row, col)), col, row, double(W(col, row)));
-end
 end
 
 function [neighbour, owner, weight, numNodes] = fromEdges(edges, numNodes)

@@ -1,4 +1,4 @@
-function [adjMat, lambda, edges, varargout] = pottsGrid(sz, connectivity, weight, varargin)
+function [adjMat, lambda, edges, varargout] = pottsGrid(varargin)
 %POTTSGRID  Neighbour lists and coupling weights of a 2-D or 3-D grid.
 %   [adjMat, lambda] = pottsGrid(sz) builds the 4-neighbour grid of an
 %   image of size sz (sz = size(img), two entries) or the 6-neighbour grid
@@ -26,6 +26,16 @@ function [adjMat, lambda, edges, varargout] = pottsGrid(sz, connectivity, weight
 %   [adjMat, lambda, edges] = pottsGrid(...) also returns the undirected
 %   edges as an E x 3 array [i j w] with i < j, sorted by i, then j.
 %
+%   [W, lambda, edges] = pottsGrid(sz, connectivity, weight, 'Form', 'sparse')
+%   gives the grid in the compact form of a model: W is the sparse N x N
+%   matrix of the weights (W(i, j) = W(j, i) = the weight of edge {i, j}),
+%   lambda is [], and edges is the list above. An edge of weight 0 is kept
+%   in edges but is no entry of W (a sparse matrix holds no zeros), which
+%   makes no difference to the energy. 'Form', 'cell' (the default) gives
+%   the lists above. The arguments before 'Form' may be left out, or given
+%   as [] for their defaults: pottsGrid(sz, 'Form', 'sparse'). A 1000 x
+%   1000 grid takes about 0.06 s in this form, 0.3 to 0.6 s in the other.
+%
 %   Nodes are numbered in MATLAB's column-major order, as img(:) lists the
 %   pixels, so reshape(labels, size(img)) turns pottsAnneal's result back
 %   into an image. adjMat{i} is a 1 x m double row of the neighbours of
@@ -34,6 +44,7 @@ function [adjMat, lambda, edges, varargout] = pottsGrid(sz, connectivity, weight
 %
 %   Example:
 %     [adjMat, lambda] = pottsGrid([48 64], 4, 2.5);
+%     W = pottsGrid([48 64], 4, 2.5, 'Form', 'sparse');   % W(2, 1) is 2.5
 %     % contrast-sensitive weights on an image img with values in [0, 1]:
 %     img = kron([0.2 0.8; 0.6 0.4], ones(15, 20)) + 0.05 * rand(30, 40);
 %     w = @(i, j) 2 * exp(-(img(i) - img(j)).^2 / 0.02);
@@ -43,10 +54,12 @@ function [adjMat, lambda, edges, varargout] = pottsGrid(sz, connectivity, weight
 %   pottsEnergy.
 
 helper = 'pottsGrid';
-if nargin < 1 || nargin > 3
-  error('pottsGrid:nargin', 'pottsGrid takes one to three arguments.');
-end
-checkOutputCount('pottsGrid', nargout, 3);
+[args, form] = readForm(helper, varargin, 1, 3, ...
+                        'pottsGrid takes one to three arguments (sz, connectivity, weight), then the option Form.', ...
+                        {'cell', 'sparse'});
+checkOutputCount(helper, nargout, 3);
+args(end + 1:3) = {[]};
+[sz, connectivity, weight] = args{:};
 requireNumbers(helper, 'size', 'sz', sz);
 if ~isvector(sz) || ~any(numel(sz) == [2 3]) || any(sz ~= fix(sz)) || any(sz < 0) || ...
     any(~isfinite(sz))
@@ -57,7 +70,7 @@ end
 sz = double(full(sz(:).'));
 checkNodeCount(helper, 'size', prod(sz), sprintf('A grid of size %s', mat2str(sz)));
 dims = numel(sz);
-if nargin < 2 || isempty(connectivity)
+if isempty(connectivity)
   connectivity = 2 * dims;
 end
 % For each connectivity, the most coordinates in which a neighbour may differ.
@@ -73,7 +86,8 @@ if ~isscalar(connectivity) || ~any(connectivity == allowed)
   error('pottsGrid:connectivity', 'connectivity must be one of %s for a %d-D grid.', ...
         strjoin(arrayfun(@num2str, allowed, 'UniformOutput', false), ', '), dims);
 end
-if nargin < 3 || isempty(weight)
+uniform = [];
+if isempty(weight)
   weight = 1;
 end
 if isa(weight, 'function_handle')
@@ -105,26 +119,27 @@ offsets = offsets(order, :);
 numOffsets = numel(shift);
 
 numNodes = prod(sz);
-node = (1:numNodes).';
 % Which nodes are not on the low and on the high face of each dimension.
 hasLower = cell(1, dims);
 hasUpper = cell(1, dims);
 for d = 1:dims
-  coordinate = mod(floor((node - 1) / stride(d)), sz(d));
-  hasLower{d} = coordinate > 0;
-  hasUpper{d} = coordinate < sz(d) - 1;
+  coordinate = reshape(0:sz(d) - 1, [ones(1, d - 1), sz(d), 1]);
+  copies = [sz(1:d - 1), 1, sz(d + 1:end)];
+  hasLower{d} = reshape(repmat(coordinate > 0, copies), [], 1);
+  hasUpper{d} = reshape(repmat(coordinate < sz(d) - 1, copies), [], 1);
+end
+inGrid = @(o) neighbourInGrid(offsets(o, :), hasLower, hasUpper, numNodes);
+
+if strcmp(form, 'sparse')
+  [adjMat, lambda, edges] = sparseGrid(shift, inGrid, numNodes, uniform, weightOf, nargout > 2);
+  return;
 end
 
 % One column per offset: neighbour number, whether it lies in the grid, weight.
+node = (1:numNodes).';
 valid = true(numNodes, numOffsets);
 for o = 1:numOffsets
-  for d = 1:dims
-    if offsets(o, d) < 0
-      valid(:, o) = valid(:, o) & hasLower{d};
-    elseif offsets(o, d) > 0
-      valid(:, o) = valid(:, o) & hasUpper{d};
-    end
-  end
+  valid(:, o) = inGrid(o);
 end
 neighbour = node + shift.';
 weights = zeros(numNodes, numOffsets);
@@ -154,6 +169,59 @@ if nargout > 2
   owner = owner(:).';
   upward = flatNeighbours > owner;
   edges = [owner(upward).', flatNeighbours(upward).', flatWeights(upward).'];
+end
+end
+
+function [W, lambda, edges] = sparseGrid(shift, inGrid, numNodes, uniform, weightOf, wantEdges)
+% The grid as its sparse weight matrix, made from its lower triangle (each
+% edge once, at its greater end's row) and that triangle's transpose, so
+% that no table of both directions of every edge is ever made.
+positive = find(shift > 0);
+valid = false(numel(positive), numNodes);
+for k = 1:numel(positive)
+  valid(k, :) = inGrid(positive(k));
+end
+% Node by node, then offset by offset: sorted as the matrix stores them.
+[offsetOf, lower] = find(valid);
+lower = lower(:);
+upper = lower + shift(positive(offsetOf(:)));
+clear offsetOf
+if isempty(uniform)
+  values = zeros(numel(lower), 1);
+  place = zeros(size(valid));
+  place(valid) = 1:numel(lower);
+  for k = 1:numel(positive)
+    here = find(valid(k, :)).';
+    values(place(k, valid(k, :))) = edgeWeights(weightOf, here, here + shift(positive(k)));
+  end
+  clear place
+else
+  values = uniform;
+end
+clear valid
+% sparse leaves out the entries of weight 0.
+lowerTriangle = sparse(upper, lower, values, numNodes, numNodes);
+edges = [];
+if wantEdges
+  if ~isempty(uniform)
+    values = repmat(uniform, numel(lower), 1);
+  end
+  edges = [lower, upper, values];
+end
+clear lower upper values
+W = lowerTriangle + lowerTriangle.';
+lambda = [];
+end
+
+function inside = neighbourInGrid(offset, hasLower, hasUpper, numNodes)
+% Whether each node's neighbour at the offset lies in the grid.
+inside = true(numNodes, 1);
+for d = 1:numel(offset)
+  if offset(d) < 0
+    inside = inside & hasLower{d};
+  elseif offset(d) > 0
+    inside = inside & hasUpper{d};
+  end
 end
 end
 

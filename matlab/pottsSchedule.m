@@ -72,11 +72,24 @@ function [temp, burning_time, varargout] = pottsSchedule(adjMat, lambda, local, 
 %   stage at 0.01; with Stages 2 it is that temperature, then 0.01 (or,
 %   below four sweeps, the first and the last temperature).
 %
+%   [temp, burning_time] = pottsSchedule(W, [], P, sweeps, ...) takes a
+%   model in the compact form: W a sparse N x N matrix of real doubles,
+%   symmetric, with a zero diagonal and finite entries (W(i, j) the weight
+%   of edge {i, j}, as pottsGrid and pottsGraph make it with 'Form',
+%   'sparse'), lambda [], and P a full K x N matrix of real doubles,
+%   column i the potentials of node i (>= 0), or local the cell array
+%   above. This function checks such a model itself, errors
+%   pottsSchedule:adjMat, :lambda and :local naming W, lambda and P (the
+%   cells go to pottsAnneal, as above; with P the module is not needed).
+%   The schedule is that of the same model in the cell form, pottsGraph(W)
+%   with num2cell(P, 1).
+%
 %   The statistics are read from every node of a model of up to 32768
 %   nodes and from 32768 nodes spread evenly over a larger one; every
 %   weight is read once (for their signs, and to check them). A 1000 x
-%   1000 grid takes about 0.8 s in Octave, some 0.2 s of it pottsAnneal's
-%   checks and 0.5 s the reading of the weights.
+%   1000 grid takes about 0.8 s in Octave in the cell form, some 0.2 s of
+%   it pottsAnneal's checks and 0.5 s the reading of the weights; in the
+%   compact form with P, some 0.08 s.
 %
 %   Example:
 %     noisy = kron([0 1/3; 2/3 1], ones(20)) + 0.4 * randn(40);
@@ -84,6 +97,10 @@ function [temp, burning_time, varargout] = pottsSchedule(adjMat, lambda, local, 
 %     local = pottsGaussianLocal(noisy, [0 1/3 2/3 1], 0.4);
 %     [temp, burning_time] = pottsSchedule(adjMat, lambda, local, 100);
 %     best = pottsAnneal(adjMat, lambda, local, temp, burning_time);
+%     % the same schedule from the model's compact form
+%     W = pottsGrid(size(noisy), 4, 1.0, 'Form', 'sparse');
+%     P = pottsGaussianLocal(noisy, [0 1/3 2/3 1], 0.4, 'Form', 'matrix');
+%     assert(isequal(pottsSchedule(W, [], P, 100), temp))
 %
 %   See also pottsAnneal, pottsGrid, pottsGraph, pottsGaussianLocal,
 %   pottsEnergy.
@@ -108,7 +125,7 @@ totalSteps = round(sweeps * numNodes);
 if totalSteps > flintmax
   error('pottsSchedule:sweeps', 'sweeps * num_nodes must be below 2^53.');
 end
-frustrated = any(model.weights < 0);
+frustrated = model.frustrated;
 twoLabels = ~isempty(model.numValues) && max(model.numValues) == 2;
 [options, endGiven] = readOptions(sweeps, varargin, frustrated, twoLabels);
 
@@ -120,16 +137,17 @@ else
   sampled = unique(round(linspace(1, numNodes, maxSampled)));
 end
 if numNodes > 0
-  moves = sampledMoves(model, adjMat, local, sampled);
+  moves = sampledMoves(model, sampled);
 else
   moves.node = zeros(1, 0);
   moves.bestLabel = zeros(1, 0);
+  moves.randomLabel = zeros(1, 0);
 end
 
 % Temperatures: where the chosen uphill changes are accepted with the given
 % probabilities, exp(-dE / T) = p.
 lowest = 0.01;
-random = randomLabelling(model.numValues);
+random = moves.randomLabel;
 startRises = uphill(moves, random, true);
 endRises = uphill(moves, moves.bestLabel, true);
 if isempty(startRises) && isempty(endRises)
@@ -156,7 +174,7 @@ else
   if frustrated && ~endGiven
     % With negative weights the weakest edges set the lower tenth, and
     % below a tenth of the median |weight| the chain no longer moves.
-    last = max(last, 0.1 * median(abs(model.weights)));
+    last = max(last, 0.1 * medianWeight(model));
   end
   first = max(last, startRise / log(1 / options.StartAcceptance));
 end
@@ -231,10 +249,7 @@ endGiven = false;
 for p = 1:2:numel(pairs)
   name = pairs{p};
   value = pairs{p + 1};
-  known = [];
-  if ischar(name) && ndims(name) == 2 && size(name, 1) == 1
-    known = find(strcmpi(name, names), 1);
-  end
+  known = textChoice(name, names);
   if isempty(known)
     error('pottsSchedule:option', 'option %d is not an option name; the options are %s.', ...
           (p + 1) / 2, strjoin(names.', ', '));
@@ -263,11 +278,21 @@ end
 end
 
 function model = readModel(adjMat, lambda, local)
-% The model checked by pottsAnneal, its weights checked here, and its label
-% and neighbour counts and weights as flat tables.
+% The model checked (by pottsAnneal, or for a sparse W here), its weights
+% checked here, its label counts, whether a weight is negative, and what
+% the statistics read of it: the three arguments, and for the cell form
+% the neighbour counts and the weights as a flat table.
 helper = 'pottsSchedule';
+if issparse(adjMat)
+  model = readSparseModel(helper, adjMat, lambda, local);
+  model.frustrated = nnz(model.W < 0) > 0;
+  return;
+end
 annealFor(helper, adjMat, lambda, local, zeros(1, 0), zeros(1, 0), ...
           'InitialLabels', ones(1, numel(adjMat)), 'Display', 'off');
+model.adjMat = adjMat;
+model.local = local;
+model.localIsMatrix = false;
 model.numNodes = numel(adjMat);
 model.numNeighbours = cellfun('size', adjMat, 2);
 model.numValues = cellfun('size', local, 1);
@@ -277,6 +302,7 @@ if iscell(lambda) && isequal(size(lambda), [1 model.numNodes])
 else
   model.weights = ones(1, sum(model.numNeighbours));
 end
+model.frustrated = any(model.weights < 0);
 end
 
 function name = entryName(numNeighbours, flat)
@@ -284,21 +310,66 @@ function name = entryName(numNeighbours, flat)
 name = sprintf('lambda{%d}(%d)', node, entry);
 end
 
-function moves = sampledMoves(model, adjMat, local, sampled)
+function value = medianWeight(model)
+% The median |weight| over the entries, both ends of every edge. W holds
+% each edge's weight at both ends, every value twice: their median is the
+% same number as that of each value once, the lower triangle's, read here
+% a block of columns at a time. (But for a median above realmax / 2, which
+% the average of a value with itself overflows.)
+if ~isfield(model, 'W')
+  value = median(abs(model.weights));
+  return;
+end
+block = columnBlock();
+numNodes = model.numNodes;
+weights = cell(1, ceil(numNodes / block));
+for b = 1:numel(weights)
+  first = (b - 1) * block + 1;
+  weights{b} = abs(nonzeros(tril(model.W(:, first:min(numNodes, first + block - 1)), -first)));
+end
+value = median(vertcat(weights{:}));
+end
+
+function [counts, neighbours, weights] = sampledLists(model, sampled)
+% The neighbour counts of the sampled nodes, and their neighbours and the
+% weights to them end to end, node by node in list order (increasing, for
+% a sparse W).
+if isfield(model, 'W')
+  [neighbours, position, weights] = find(model.W(:, sampled));
+  neighbours = neighbours(:).';
+  weights = weights(:).';
+  counts = accumarray(position(:), 1, [numel(sampled) 1]).';
+else
+  counts = model.numNeighbours(sampled);
+  neighbours = fix(joinValues(model.adjMat(sampled), 2));
+  weights = model.weights(entryRange(model.numNeighbours, sampled));
+end
+end
+
+function potentials = potentialsOf(model, nodes)
+% The potentials of the given nodes, end to end.
+if model.localIsMatrix
+  potentials = reshape(model.local(:, nodes), 1, []);
+else
+  potentials = joinValues(model.local(nodes), 1);
+end
+end
+
+function moves = sampledMoves(model, sampled)
 % The local costs of every label of the sampled nodes, their neighbours and
-% the weights to them, as flat tables, and the per-node best labels of the
-% sampled nodes and of their neighbours.
-counts = model.numNeighbours(sampled);
-neighbours = fix(joinValues(adjMat(sampled), 2));
-weights = model.weights(entryRange(model.numNeighbours, sampled));
+% the weights to them, as flat tables, and the per-node best labels and
+% the random labelling at the sampled nodes and at their neighbours.
+[counts, neighbours, weights] = sampledLists(model, sampled);
 
 % Every node whose labels are needed: the sampled ones and their neighbours.
 [involved, ~, where] = unique([sampled, neighbours]);
 involvedValues = model.numValues(involved);
-potentials = joinValues(local(involved), 1);
+potentials = potentialsOf(model, involved);
 [~, involvedBest] = segmentMax(potentials, involvedValues);
 bestLabel = zeros(1, model.numNodes);
 bestLabel(involved) = involvedBest;
+randomLabel = zeros(1, model.numNodes);
+randomLabel(involved) = randomLabelling(involved, involvedValues);
 
 moves.node = sampled;
 moves.owner = repelem(1:numel(sampled), counts);   % position in sampled
@@ -310,6 +381,7 @@ sampledPotentials = potentials(entryRange(involvedValues, where(1:numel(sampled)
 moves.cost = -log(sampledPotentials(:).');
 moves.first = [0, cumsum(moves.values(1:end-1))];
 moves.bestLabel = bestLabel;
+moves.randomLabel = randomLabel;
 end
 
 function rises = uphill(moves, labels, pairOnly)
@@ -338,11 +410,11 @@ isOwn(ownEntry) = true;
 rises = change(~isOwn & change > 0 & isfinite(change));
 end
 
-function labels = randomLabelling(numValues)
-% A fixed scramble of the node numbers into labels: a random-looking
-% labelling that does not touch the caller's random generators.
+function labels = randomLabelling(node, numValues)
+% A fixed scramble of the node numbers into labels (numValues the nodes'
+% label counts): a random-looking labelling that does not touch the
+% caller's random generators.
 prime = 67108859;
-node = 1:numel(numValues);
 scrambled = mod(mod(node * 48271, prime) .^ 2, prime);
 labels = 1 + floor(scrambled / prime .* numValues);
 end

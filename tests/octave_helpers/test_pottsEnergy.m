@@ -1,6 +1,25 @@
 % pottsEnergy against a loop over nodes and entries that follows the energy's
-% definition term by term, and on cases worked out by hand.
+% definition term by term, on cases worked out by hand, and in the compact
+% form against the cell form.
 1;
+
+function same = sameBits(a, b)
+same = isequal(typecast(a, 'uint64'), typecast(b, 'uint64'));
+end
+
+function near = nearly(a, b)
+% Equal within 1e-12 of b, or both NaN.
+near = abs(a - b) <= 1e-12 * abs(b) || isequaln(a, b);
+end
+
+function message = messageOf(call)
+message = '';
+try
+  call();
+catch err
+  message = err.message;
+end
+end
 
 function energy = energyByLoop(adjMat, lambda, local, labels)
 energy = 0;
@@ -171,5 +190,93 @@ sameCalls = {
   @() pottsEnergy(adjMat, lambda, {[1; 0], [1; 0.5], [Inf; 1]}, [1 1 1]), @() -Inf, 'an infinite potential: energy -Inf'
 };
 expectSame(sameCalls);
+
+% The compact form (a sparse W, lambda [], local a K x N matrix or the
+% cells) against the same model in the cell form: the energy the same bits
+% (pottsAnneal's), the two terms within 1e-12.
+models = compactModels();
+rand('seed', 12);
+for m = 1:size(models, 1)
+  [W, P, description] = models{m, :};
+  [cellAdj, cellLambda] = pottsGraph(W);
+  cellLocal = num2cell(P, 1);
+  numNodes = size(W, 1);
+  [~, perNode] = max(P, [], 1);
+  labellings = {ones(1, numNodes), perNode, 1 + floor(size(P, 1) * rand(1, numNodes))};
+  for l = 1:numel(labellings)
+    labels = labellings{l};
+    [energy, localTerm, pairTerm] = pottsEnergy(cellAdj, cellLambda, cellLocal, labels);
+    forms = {P, cellLocal};
+    for f = 1:numel(forms)
+      [e, lt, pt] = pottsEnergy(W, [], forms{f}, labels);
+      expect(sameBits(e, energy) && sameBits(pottsEnergy(W, [], forms{f}, labels), energy), ...
+             '%s, labelling %d, local form %d: energy %.17g, the cell form''s %.17g', ...
+             description, l, f, e, energy);
+      expect(nearly(lt, localTerm) && nearly(pt, pairTerm), ...
+             '%s, labelling %d, local form %d: the terms %.17g, %.17g, the cell form''s %.17g, %.17g', ...
+             description, l, f, lt, pt, localTerm, pairTerm);
+    end
+  end
+end
+% A model of more nodes than pottsEnergy sums at a time (2^15), random and
+% smooth labels.
+img = kron([0 1; 1 0], ones(150, 125)) + 0.4 * randn(300, 250);
+weightOf = @(i, j) 2 * exp(-(img(i) - img(j)).^2 / 0.5) - 0.3;
+[cellAdj, cellLambda] = pottsGrid(size(img), 8, weightOf);
+[W, ~] = pottsGrid(size(img), 8, weightOf, 'Form', 'sparse');
+[cellLocal, P] = pottsGaussianLocal(img, [0 1], 0.4);
+labellings = {1 + floor(2 * rand(1, numel(img))), 1 + (img(:).' > 0.5)};
+for l = 1:numel(labellings)
+  [energy, localTerm, pairTerm] = pottsEnergy(cellAdj, cellLambda, cellLocal, labellings{l});
+  [e, lt, pt] = pottsEnergy(W, [], P, labellings{l});
+  expect(sameBits(e, energy) && nearly(lt, localTerm) && nearly(pt, pairTerm), ...
+         '300 x 250 grid, labelling %d: energy %.17g, the cell form''s %.17g', l, e, energy);
+end
+clear cellAdj cellLambda cellLocal
+% Cells of unequal lengths with a sparse W.
+W = sparse([1 2 2 3], [2 1 3 2], [0.5 0.5 4 4], 3, 3);
+unequal = {[0.5; 0.25], [1; 0.5; 0.2], 1};
+expect(sameBits(pottsEnergy(W, [], unequal, [2 3 1]), pottsEnergy({2, [1 3], 2}, {0.5, [0.5 4], 4}, unequal, [2 3 1])), ...
+       'a sparse W with cells of unequal lengths: not the cell form''s energy');
+P = [0.5 1 0.1; 0.25 0.5 1];
+sameCalls = {
+  @() pottsEnergy(W, [], P, int8([1 2 2])),     @() pottsEnergy(W, [], P, [1 2 2]), 'compact, int8 labels'
+  @() pottsEnergy(W, [], P, [1; 2; 2]),         @() pottsEnergy(W, [], P, [1 2 2]), 'compact, labels as a column'
+  @() pottsEnergy(W, [], P, sparse([1 2 2])),   @() pottsEnergy(W, [], P, [1 2 2]), 'compact, sparse labels'
+  @() pottsEnergy(W, [], P, reshape([1 2 2], 1, 1, 3)), @() pottsEnergy(W, [], P, [1 2 2]), 'compact, N-d labels'
+  @() pottsEnergy(sparse(0, 0), [], zeros(0, 0), zeros(1, 0)), @() 0,                      'compact, no nodes and P []'
+};
+expectSame(sameCalls);
+
+% Every malformed compact model is an error that names the argument.
+bad = malformedCompactModels();
+for c = 1:size(bad, 1)
+  [badW, badLambda, badLocal, argument, fragments, description] = bad{c, :};
+  expectError(@() pottsEnergy(badW, badLambda, badLocal, ones(1, size(badW, 1))), ...
+              ['pottsEnergy:' argument], ['pottsEnergy, ' description], fragments);
+end
+% Bad labels: with P the same messages as pottsAnneal's with the cells.
+badLabels = {
+  [1 1],               {'vector of 3 labels'},                     'two labels for three nodes'
+  [1 3 1],             {'labels(2) must be a label in 1..2'},      'label 3 of 2'
+  [7 1.5 1],           {'labels(1)', '1..2'},                      'the first bad label first'
+  [0 1 1],             {'labels(1)', '1..2'},                      'label 0'
+  [1 1.5 1],           {'labels(2) must be a whole number'},       'label 1.5'
+  [1 NaN 1],           {'labels(2)', 'NaN'},                       'a NaN label'
+  [1 1 -Inf],          {'labels(3)', 'Inf'},                       'an infinite label'
+  [true true true],    {'labels', 'real, full numeric'},           'logical labels'
+  {1, 1, 1},           {'labels', 'real, full numeric'},           'labels in cells'
+  [1 2i 1],            {'labels', 'real, full numeric'},           'complex labels'
+  'abc',               {'labels', 'real, full numeric'},           'labels as text'
+};
+for c = 1:size(badLabels, 1)
+  [labels, fragments, description] = badLabels{c, :};
+  expectError(@() pottsEnergy(W, [], P, labels), 'pottsEnergy:labels', ['compact, ' description], fragments);
+  expectError(@() pottsEnergy(W, [], num2cell(P, 1), labels), 'pottsEnergy:labels', ...
+              ['compact with cells, ' description], fragments);
+  expect(strcmp(messageOf(@() pottsEnergy(W, [], P, labels)), ...
+                messageOf(@() pottsEnergy({2, [1 3], 2}, {0.5, [0.5 4], 4}, num2cell(P, 1), labels))), ...
+         'compact, %s: not pottsAnneal''s message', description);
+end
 
 finishTests('pottsEnergy');

@@ -1,4 +1,5 @@
-% pottsGaussianLocal: shape, values against the formula, scaling, the floor.
+% pottsGaussianLocal: shape, values against the formula, scaling, the floor,
+% and the matrix form against the cell form.
 
 img = [0.1 0.9; 0.45 0.5; -3 7];
 mu = [0 0.5 1];
@@ -47,6 +48,34 @@ expect(isequal(fromBytes, fromDoubles), 'a uint8 image must give the same potent
 % The per-pixel best label is the label of the nearest mean.
 [~, best] = max(potentials, [], 1);
 expect(isequal(best, [1 2 1 3 2 3]), 'the best labels must be those of the nearest means');
+
+% An image of more pixels than pottsGaussianLocal takes at a time (2^15):
+% every pixel's potentials as the formula gives them over the whole image.
+large = kron([0 0.5; 1 0], ones(150, 125)) + 0.3 * randn(300, 250);
+values = large(:).';
+logLikelihood = -(values - mu(:)).^2 ./ (2 * [0.2; 0.3; 0.4].^2) - log([0.2; 0.3; 0.4]);
+expected = max(exp(logLikelihood - max(logLikelihood, [], 1)), 1e-3);
+[~, potentialsOfLarge] = pottsGaussianLocal(large, mu, [0.2 0.3 0.4]);
+expect(isequal(potentialsOfLarge, expected), 'a 300 x 250 image: potentials differ from the whole image''s formula');
+
+% The matrix form: both outputs the cell form's potentials, K x N, no cells.
+matrixCases = {
+  % img                  mu           sigma        floorValue
+  img,                   mu,          sigma,       0
+  img,                   mu,          sigma,       []
+  [0.3 0.7],             [0 1],       [0.1 0.5],   0.05
+  uint8([0 128 255]),    [0 128 255], 40,          []
+  rand(3, 4, 2),         mu,          0.2,         1e-3
+  zeros(0, 3),           mu,          sigma,       []
+};
+for c = 1:size(matrixCases, 1)
+  [img_, mu_, sigma_, floor_] = matrixCases{c, :};
+  [cells, expected] = pottsGaussianLocal(img_, mu_, sigma_, floor_);
+  [P, alsoP] = pottsGaussianLocal(img_, mu_, sigma_, floor_, 'Form', 'matrix');
+  expect(isa(P, 'double') && ~issparse(P) && isequal(size(P), [numel(mu_), numel(img_)]) && ...
+         isequal(P, expected) && isequal(alsoP, expected) && isequal(P, reshape([cells{:}], numel(mu_), [])), ...
+         'matrix form, case %d: not the cell form''s potentials as a K x N matrix', c);
+end
 
 badCalls = {
   @() pottsGaussianLocal(img, mu),                   'pottsGaussianLocal:nargin', 'two arguments'
@@ -108,7 +137,15 @@ sameCalls = {
   @() pottsGaussianLocal(img, mu.', [0.2; 0.3; 0.4]),    @() pottsGaussianLocal(img, mu, [0.2 0.3 0.4]), 'column means and sigmas'
   @() pottsGaussianLocal(zeros(0, 3), mu, sigma),        @() cell(1, 0),                                 'empty image: no nodes'
   @() pottsGaussianLocal(0.5, mu, sigma),                @() {[exp(-2); 1; exp(-2)]},                    'one pixel'
+  @() pottsGaussianLocal(img, mu, sigma, 'Form', 'matrix'), @() pottsGaussianLocal(img, mu, sigma, [], 'Form', 'matrix'), 'Form after sigma'
 };
 expectSame(sameCalls);
+expectErrors({
+  @() pottsGaussianLocal(img, mu, sigma, 0, 'Cool', 1),  'pottsGaussianLocal:option', 'an unknown option',        {'option 1', 'Form'}
+  @() pottsGaussianLocal(img, mu, 'Form', 'matrix'),     'pottsGaussianLocal:sigma',  'Form in the place of sigma', {'sigma', 'text'}
+  @() pottsGaussianLocal(img, mu, sigma, 2, 'Form', 'matrix'), 'pottsGaussianLocal:floor', 'matrix, floor above 1', {'floorValue'}
+});
+checkFormOption('pottsGaussianLocal', @(varargin) pottsGaussianLocal(img, mu, sigma, [], varargin{:}), ...
+                {'cell', 'matrix'});
 
 finishTests('pottsGaussianLocal');

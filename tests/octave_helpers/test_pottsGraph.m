@@ -1,5 +1,6 @@
 % pottsGraph against an edge-by-edge loop that follows the definition of the
-% lists directly, in both forms (weight matrix, edge list), and its errors.
+% lists directly, in both forms (weight matrix, edge list), its sparse form
+% against the lists, and its errors.
 1;
 
 function [adjMat, lambda] = graphByLoop(edges, numNodes)
@@ -71,6 +72,18 @@ for trial = 1:12
   checkRows(adjMat, lambda, numNodes, [name ', sparse W']);
   expect(isequal(adjMat, expectAdj) && isequal(lambda, expectLambda), ...
          '%s: sparse W differs from the loop', name);
+
+  % The sparse form is that W, from the edges in any order and direction
+  % (their zero weights left out), and from any W.
+  [fromEdges, noLambda] = pottsGraph(shuffled, numNodes, 'Form', 'sparse');
+  expect(issparse(fromEdges) && isequal(fromEdges, sparse(W)) && ...
+         isa(noLambda, 'double') && isequal(size(noLambda), [0 0]), ...
+         '%s: the sparse form of the edges is not their W and lambda []', name);
+  forms = {W, sparse(W), int16(round(100 * W)), W ~= 0};
+  for f = 1:numel(forms)
+    expect(isequal(pottsGraph(forms{f}, 'Form', 'sparse'), sparse(double(forms{f}))), ...
+           '%s: the sparse form of W (%s) is not W', name, class(forms{f}));
+  end
 end
 
 % The edge form keeps an edge of weight 0; W has no way to say it.
@@ -87,6 +100,27 @@ for isolated = [1 3 5]
          'node %d without neighbours must get 1 x 0 rows', isolated);
 end
 checkRows(adjW, lambdaW, 5, 'isolated nodes, sparse W');
+% W is compared with its transpose a block of columns at a time: the first
+% asymmetric entry in column order is found beyond the first block too.
+numNodes = 300001;
+ring = sparse([1:numNodes - 1, numNodes], [2:numNodes, 1], 1, numNodes, numNodes);
+ring = ring + ring.';
+lopsided = ring;
+lopsided(299990, 299999) = 4;
+inBoth = lopsided;
+inBoth(300000, 3) = 2;
+expectErrors({
+  @() pottsGraph(lopsided), 'pottsGraph:asymmetric', 'an asymmetric entry in the second block', ...
+  {'W must be symmetric: W(299999,299990) is 0 but W(299990,299999) is 4.'}
+  @() pottsGraph(inBoth),   'pottsGraph:asymmetric', 'asymmetric entries in both blocks', ...
+  {'W must be symmetric: W(300000,3) is 2 but W(3,300000) is 0.'}
+});
+clear ring lopsided inBoth
+% Finite weights whose column sums overflow are weights like any other.
+huge = [0 1e308 1e308; 1e308 0 0; 1e308 0 0];
+[adjMat, lambda] = pottsGraph(huge);
+expect(isequal(adjMat, {[2 3], 1, 1}) && isequal(lambda, {[1e308 1e308], 1e308, 1e308}), ...
+       'weights of 1e308 whose sum overflows must be taken');
 % No edges at all, and no nodes.
 [adjMat, lambda] = pottsGraph([], 3);
 expect(isequal(adjMat, repmat({zeros(1, 0)}, 1, 3)) && isequal(lambda, adjMat), ...
@@ -202,6 +236,13 @@ badCalls = {
   @() pottsGraph([1 2 -Inf], 3),                  'pottsGraph:weight',   '-Inf edge weight',  {'edges(1,3) is -Inf'}
   @() pottsGraph([1 NaN 1], 3),                   'pottsGraph:node',     'NaN node',          {'edges(1,2) is NaN'}
   @() pottsGraph([1 Inf 1], 3),                   'pottsGraph:node',     'infinite node',     {'edges(1,2) is Inf'}
+  @() pottsGraph(sparse([0 1 Inf; 1 0 1; 0 1 0])), 'pottsGraph:weight', 'Inf in the third column', {'W(1,3) is Inf'}
+  @() pottsGraph([0 1 0; 1 0 2; 0 2 5]),           'pottsGraph:selfLoop', 'the third diagonal entry', {'W(3,3) is not zero'}
+  @() pottsGraph([1 2 1; 1 2 1], 3, 'Form', 'sparse'), 'pottsGraph:duplicate', 'sparse, an edge twice', {'edges 1 and 2'}
+  @() pottsGraph([1 4 1], 3, 'Form', 'sparse'),    'pottsGraph:node',     'sparse, node N + 1', {'edges(1,2) is 4'}
+  @() pottsGraph([0 1; 2 0], 'Form', 'sparse'),    'pottsGraph:asymmetric', 'sparse, W asymmetric', {'W(2,1) is 2'}
+  @() pottsGraph(ring, 3, 1, 'Form', 'sparse'),    'pottsGraph:nargin',   'three arguments, then Form', {'one argument'}
+  @() outputsOf(@pottsGraph, 3, ring, 3, 'Form', 'sparse'), 'pottsGraph:nargout', 'sparse, three outputs', {'at most 2'}
 };
 expectErrors(badCalls);
 sameCalls = {
@@ -212,7 +253,13 @@ sameCalls = {
   @() pottsGraph(sparse(1, 1)),                    @() {zeros(1, 0)},             'one node from W'
   @() pottsGraph([], 0),                           @() cell(1, 0),                'no nodes'
   @() pottsGraph(zeros(0, 0)),                     @() cell(1, 0),                'no nodes from W'
+  @() pottsGraph([1 2 0; 2 3 1.5], 3, 'Form', 'sparse'), @() sparse([1 2 3 2], [2 1 2 3], [0 0 1.5 1.5], 3, 3), 'sparse, a weight 0 left out'
+  @() pottsGraph([], 3, 'Form', 'sparse'),         @() sparse(3, 3),              'sparse, no edges'
+  @() pottsGraph([], 0, 'Form', 'sparse'),         @() sparse(0, 0),              'sparse, no nodes'
+  @() pottsGraph(int8(ring), int8(3), 'Form', 'sparse'), @() ringW,               'sparse, integer edge list'
 };
 expectSame(sameCalls);
+checkFormOption('pottsGraph', @(varargin) pottsGraph(ring, 3, varargin{:}), {'cell', 'sparse'});
+checkFormOption('pottsGraph', @(varargin) pottsGraph(ringW, varargin{:}), {'cell', 'sparse'});
 
 finishTests('pottsGraph');

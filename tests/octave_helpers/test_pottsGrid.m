@@ -1,10 +1,17 @@
 % pottsGrid against a node-by-node loop that follows the definition of the
-% neighbourhoods directly, on small grids of every supported shape.
+% neighbourhoods directly, on small grids of every supported shape, and its
+% sparse form against its cell form.
 1;
 
 function edges = edgesOf(varargin)
 % The third output of pottsGrid, which holds the lists and the weights.
 [~, ~, edges] = pottsGrid(varargin{:});
+end
+
+function W = matrixOfEdges(edges, numNodes)
+% The symmetric weight matrix of an edge list [i j w], i < j.
+W = sparse(edges(:, 1), edges(:, 2), edges(:, 3), numNodes, numNodes);
+W = W + W.';
 end
 
 function [adjMat, lambda] = gridByLoop(sz, connectivity, weightOf)
@@ -75,7 +82,46 @@ for s = 1:numel(sizes)
     [uniformAdj, uniformLambda] = pottsGrid(sz, connectivity, 2.5);
     expect(isequal(uniformAdj, expectAdj), '%s: uniform weights change the lists', name);
     expect(all(cellfun(@(w) all(w == 2.5), uniformLambda)), '%s: uniform weight not 2.5', name);
+
+    % The sparse form: the same edges, W holding their weights at both ends,
+    % which pottsGraph turns back into the cell form's lists.
+    [W, noLambda, sparseEdges] = pottsGrid(sz, connectivity, distinct, 'Form', 'sparse');
+    expect(issparse(W) && isa(W, 'double') && isequal(size(W), [1 1] * prod(sz)) && ...
+           isa(noLambda, 'double') && isequal(size(noLambda), [0 0]), ...
+           '%s, sparse: W must be a sparse N x N double matrix and lambda []', name);
+    expect(isequal(sparseEdges, edges), '%s, sparse: the edge list differs from the cell form''s', name);
+    expect(isequal(W, matrixOfEdges(edges, prod(sz))), '%s, sparse: W differs from its edges', name);
+    [adjOfW, lambdaOfW] = pottsGraph(W);
+    expect(isequal(adjOfW, adjMat) && isequal(lambdaOfW, lambda), ...
+           '%s, sparse: pottsGraph(W) differs from the cell form', name);
   end
+end
+
+% Weights of 0 (uniform, or some of a function's): the cell form and the
+% edge list keep their edges, a sparse W has none there.
+zeroWeights = {0, @(i, j) mod(i + 2 * j, 3) - 1, @(i, j) zeros(size(i))};
+zeroSizes = {[3 4], [1 5], [2 3 4]};
+for s = 1:numel(zeroSizes)
+  sz = zeroSizes{s};
+  connectivity = 2 * numel(sz);
+  for w = 1:numel(zeroWeights)
+    name = sprintf('%s grid, zero weights %d', mat2str(sz), w);
+    [~, ~, edges] = pottsGrid(sz, connectivity, zeroWeights{w});
+    [W, ~, sparseEdges] = pottsGrid(sz, connectivity, zeroWeights{w}, 'Form', 'sparse');
+    expect(isequal(sparseEdges, edges), '%s: the edge lists of the two forms differ', name);
+    expect(isequal(W, matrixOfEdges(edges, prod(sz))) && nnz(W) == 2 * nnz(edges(:, 3)), ...
+           '%s: W must hold the nonzero weights only', name);
+  end
+end
+% A weight function is called alike in both forms: once per offset, with
+% the same edges in the same order (random weights come out the same).
+for connectivity = [6 18 26]
+  rand('seed', 4);
+  [~, ~, edges] = pottsGrid([3 4 5], connectivity, @(i, j) rand(size(i)) - 0.5);
+  rand('seed', 4);
+  [~, ~, sparseEdges] = pottsGrid([3 4 5], connectivity, @(i, j) rand(size(i)) - 0.5, 'Form', 'sparse');
+  expect(isequal(edges, sparseEdges), '%d-connected volume: the weight function was called otherwise', ...
+         connectivity);
 end
 
 % Defaults: 4 neighbours in 2-D, 6 in 3-D, weight 1.
@@ -114,6 +160,11 @@ counts = cellfun('size', adjMat, 2);
 expect(numel(adjMat) == 1e6 && sum(counts) == 2 * (999 * 1000 + 1000 * 999), ...
        'a 1000 x 1000 grid has the wrong number of entries');
 expect(isequal(cellfun('size', lambda, 2), counts), 'a 1000 x 1000 grid: lambda rows differ in length');
+W = pottsGrid([1000 1000], 4, 0.5, 'Form', 'sparse');
+expect(nnz(W) == sum(counts) && isequal(full(sum(W ~= 0, 1)), counts) && all(nonzeros(W) == 0.5), ...
+       'a 1000 x 1000 grid, sparse: W has the wrong entries');
+expect(W(2, 1) == 0.5 && W(1001, 1) == 0.5 && W(1001, 1000) == 0 && W(1000, 1001) == 0, ...
+       'a 1000 x 1000 grid, sparse: the wrong neighbours');
 
 % Bad arguments.
 badCalls = {
@@ -165,6 +216,9 @@ badCalls = {
   @() pottsGrid([3 4], 4 + 1i),                    'pottsGrid:connectivity', 'complex connectivity', {'connectivity', 'complex'}
   @() pottsGrid([3 4 5], 4),                       'pottsGrid:connectivity', '4 in 3-D',          {'6, 18, 26', '3-D'}
   @() pottsGrid([3 4], 4, 1, 2),                   'pottsGrid:nargin',  'four arguments',         {'one to three'}
+  @() pottsGrid([3 4], 4, 1, 'Cooling', 2),        'pottsGrid:option',  'an unknown option',      {'option 1', 'Form'}
+  @() pottsGrid('Form', 'sparse'),                 'pottsGrid:size',    'Form in the place of sz', {'sz', 'text'}
+  @() pottsGrid([3 4], 'sparse'),                  'pottsGrid:connectivity', 'a form without its name', {'connectivity', 'text'}
   @() outputsOf(@pottsGrid, 4, [3 4]),             'pottsGrid:nargout', 'four outputs',           {'at most 3'}
 };
 expectErrors(badCalls);
@@ -183,7 +237,13 @@ sameCalls = {
   @() edgesOf([3 4 1]),                        @() edgesOf([3 4]),                  'one slice deep: the 2-D grid'
   @() edgesOf([1 1]),                          @() zeros(0, 3),                     'one node: no edges'
   @() edgesOf([0 0 0]),                        @() zeros(0, 3),                     'no nodes in 3-D'
+  @() pottsGrid([3 4], 'Form', 'sparse'),      @() pottsGrid([3 4], [], [], 'Form', 'sparse'), 'Form after sz'
+  @() pottsGrid([3 4], 8, 'Form', 'sparse'),   @() pottsGrid([3 4], 8, [], 'Form', 'sparse'),  'Form after connectivity'
+  @() pottsGrid([3 4], 8, int8(3), 'Form', 'sparse'), @() pottsGrid([3 4], 8, 3, 'Form', 'sparse'), 'sparse, int8 weight'
+  @() pottsGrid([0 5], 4, 1, 'Form', 'sparse'), @() sparse(0, 0),                   'sparse, no nodes'
+  @() pottsGrid([1 1], 4, 1, 'Form', 'sparse'), @() sparse(1, 1),                   'sparse, one node'
 };
 expectSame(sameCalls);
+checkFormOption('pottsGrid', @(varargin) pottsGrid([3 4], 8, 2, varargin{:}), {'cell', 'sparse'});
 
 finishTests('pottsGrid');

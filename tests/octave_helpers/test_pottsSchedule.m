@@ -1,6 +1,6 @@
 % pottsSchedule: the form of the rows it returns, the temperatures against
-% a loop over the moves, its options, the split of large budgets, and every
-% error.
+% a loop over the moves, its options, the split of large budgets, the
+% compact form against the cell form, and every error.
 1;
 
 function rises = pairRisesByLoop(adjMat, lambda, labels, numValues)
@@ -350,5 +350,55 @@ sameCalls = {
   @() numel(pottsSchedule(adjMat, lambda, local, 1e4, 'Stages', 1e4)), @() 1e4, '10^4 stages'
 };
 expectSame(sameCalls);
+
+% The compact form (a sparse W, lambda [], local a K x N matrix or the
+% cells) gives the schedule of the same model in the cell form.
+models = compactModels();
+budgets = {{5}, {50}, {1000}, {50, 'Stages', 2}, {3, 'Stages', 7}, {50, 'FinalAcceptance', 0.01}};
+[bigW, ~, bigEdges] = pottsGrid(size(bigImg), 8, @(i, j) mod(i + j, 5) - 1.5, 'Form', 'sparse');
+[~, bigP] = pottsGaussianLocal(bigImg, [0 0.5 1], 0.3);
+models(end + 1, :) = {bigW, bigP, 'a 200 x 201 grid of both signs, sampled'};
+models(end + 1, :) = {abs(bigW), bigP(1:2, :), 'the same grid, weights >= 0, two labels'};
+for m = 1:size(models, 1)
+  [W, P, description] = models{m, :};
+  [cellAdj, cellLambda] = pottsGraph(W);
+  cellLocal = num2cell(P, 1);
+  for b = 1:numel(budgets)
+    [t, steps] = pottsSchedule(cellAdj, cellLambda, cellLocal, budgets{b}{:});
+    forms = {P, cellLocal};
+    for f = 1:numel(forms)
+      [tCompact, stepsCompact] = pottsSchedule(W, [], forms{f}, budgets{b}{:});
+      expect(isequal(tCompact, t) && isequal(stepsCompact, steps), ...
+             '%s, budget %d, local form %d: not the cell form''s schedule', description, b, f);
+    end
+  end
+end
+% More nodes than the median |weight| reads at a time (2^15), with weights
+% that set the ladder's end.
+W = pottsGrid([300 250], 4, @(i, j) rand(size(i)) - 0.3, 'Form', 'sparse');
+P = 0.1 + rand(2, 75000);
+[cellAdj, cellLambda] = pottsGraph(W);
+expect(isequal(pottsSchedule(W, [], P, 50), pottsSchedule(cellAdj, cellLambda, num2cell(P, 1), 50)), ...
+       'a 300 x 250 grid of both signs: not the cell form''s schedule');
+clear cellAdj cellLambda
+W = sparse([1 2 2 3], [2 1 3 2], [0.5 0.5 4 4], 3, 3);
+unequal = {[0.5; 0.25], [1; 0.5; 0.2], 1};
+expect(isequal(pottsSchedule(W, [], unequal, 40), pottsSchedule({2, [1 3], 2}, {0.5, [0.5 4], 4}, unequal, 40)), ...
+       'a sparse W with cells of unequal lengths: not the cell form''s schedule');
+% Every malformed compact model is an error that names the argument, also
+% where the statistics do not look.
+bad = malformedCompactModels();
+for c = 1:size(bad, 1)
+  [badW, badLambda, badLocal, argument, fragments, description] = bad{c, :};
+  expectError(@() pottsSchedule(badW, badLambda, badLocal, 20), ['pottsSchedule:' argument], ...
+              ['pottsSchedule, ' description], fragments);
+end
+bigW(3, 2) = NaN;
+bigW(2, 3) = NaN;
+expectError(@() pottsSchedule(bigW, [], bigP, 10), 'pottsSchedule:adjMat', ...
+            'a NaN weight at a node that is not sampled, sparse W', {'W(3,2) is NaN'});
+bigP(2, 3) = -1;
+expectError(@() pottsSchedule(abs(pottsGraph(bigEdges, numel(bigImg), 'Form', 'sparse')), [], bigP, 10), ...
+            'pottsSchedule:local', 'a negative potential at a node that is not sampled', {'P(2,3)'});
 
 finishTests('pottsSchedule');
