@@ -112,7 +112,10 @@ inline double entryAt(const Index* rows, const Index* starts, std::size_t row, s
   const Index wanted = static_cast<Index>(row);
   const Index* found = begin;
   if (static_cast<std::size_t>(end - begin) <= kLongestScannedColumn) {
-    while (found != end && *found < wanted) ++found;
+    // Counted without a branch on the rows, which a grid's alternate.
+    std::size_t before = 0;
+    for (const Index* r = begin; r != end; ++r) before += *r < wanted ? 1 : 0;
+    found = begin + before;
   } else {
     found = std::lower_bound(begin, end, wanted);
   }
@@ -164,9 +167,11 @@ template <class Index, class Entries>
 // The entries in column order: the first one that is not finite fails at
 // once; then the first nonzero one on the diagonal, then the first pair
 // that differs (failAsymmetric). W is symmetric when every nonzero entry
-// below the diagonal has its equal above it and there are as many nonzero
-// entries above as below, so that the pairs take in all of them; only the
-// entries below are searched for. Returns the count of stored zeros.
+// above the diagonal has its equal below it and there are as many nonzero
+// entries below as above, so that the pairs take in all of them. Only the
+// mirrors of the entries above are searched for: they lie in earlier
+// columns, which the pass has just read (on a grid or a mesh, still in the
+// caches). Returns the count of stored zeros.
 template <class Index, class Entries>
 std::size_t checkWeightValues(const Index* rows, const Index* starts, std::int32_t n,
                               const Entries& entry) {
@@ -188,9 +193,9 @@ std::size_t checkWeightValues(const Index* rows, const Index* starts, std::int32
       if (!std::isfinite(weight)) failf(kWeightNotFinite, static_cast<int>(row + 1), col + 1);
       if (row < column) {
         ++above;
+        unpaired = unpaired || !(entryAt(rows, starts, column, row, entry) == weight);
       } else if (row > column) {
         ++below;
-        unpaired = unpaired || !(entryAt(rows, starts, column, row, entry) == weight);
       } else if (diagonal < 0) {
         diagonal = col;
       }
