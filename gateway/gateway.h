@@ -25,9 +25,9 @@
 //
 // `Numbers` may own a converted copy of the data (an Octave range has no
 // data of its own); it lives while the values are read. `Sparse` keeps the
-// arrays it points into alive while it lives, and is read in place. Everything the
-// adapter calls of the host that may throw the host's own exception goes
-// through callHost (gateway/host_call.h).
+// arrays it points into alive while it lives, and is read in place.
+// Everything the adapter calls of the host that may throw the host's own
+// exception goes through callHost (gateway/host_call.h).
 //
 //   potts::gateway::CallOutcome outcome = potts::gateway::runGateway(host, services, source);
 //   switch (outcome.end) { ... }   // the entry point ends the call its host's way
