@@ -112,7 +112,7 @@ inline double entryAt(const Index* rows, const Index* starts, std::size_t row, s
   const Index wanted = static_cast<Index>(row);
   const Index* found = begin;
   if (static_cast<std::size_t>(end - begin) <= kLongestScannedColumn) {
-    // Counted without a branch on the rows, which a grid's alternate.
+    // The rows before the one wanted, counted without a branch per row.
     std::size_t before = 0;
     for (const Index* r = begin; r != end; ++r) before += *r < wanted ? 1 : 0;
     found = begin + before;

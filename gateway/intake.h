@@ -1,10 +1,10 @@
 // What every reader of the gateway's arguments shares: what a host-array
-// adapter reports of an array (its shape, the type of its numbers), the
-// argument errors and their funnel, and the reading of numbers of any
-// numeric class as doubles. The readers of the five arguments are in
-// gateway/gateway.h, those of the compact form's weight matrix and
-// potential matrix in gateway/compact.h, those of the options in
-// gateway/options.h.
+// adapter reports of an array (its shape, the type of its numbers, a sparse
+// array's compressed columns), the argument errors and their funnel, and
+// the reading of numbers of any numeric class as doubles. The readers of
+// the five arguments are in gateway/gateway.h, those of the compact form's
+// weight matrix and potential matrix in gateway/compact.h, those of the
+// options in gateway/options.h.
 #pragma once
 
 #include <cstddef>
