@@ -14,6 +14,9 @@
 //   Array cell(Array cells, std::int32_t i) const;   // cell i, 0-based, column order
 //   Numbers numbers(Array) const;           // .type (NumberType) and .data: the values
 //                                           // in column order, or NumberType::kNone
+//   bool isSparse(Array) const;
+//   Sparse sparse(Array) const;             // the compressed columns of a sparse
+//                                           // array (SparseColumns, gateway/intake.h)
 //   int inputCount() const;  Array input(int slot) const;  int outputCount() const;
 //   void setBest(const Labelling&);  void setMinEnergy(double);
 //   void setStages(const std::vector<StageRecord>&);   // the stage record, a struct
@@ -21,9 +24,10 @@
 // and what the options need (gateway/options.h).
 //
 // `Numbers` may own a converted copy of the data (an Octave range has no
-// data of its own); it lives while the values are read. Everything the
-// adapter calls of the host that may throw the host's own exception goes
-// through callHost (gateway/host_call.h).
+// data of its own); it lives while the values are read. `Sparse` keeps the
+// arrays it points into alive while it lives, and is read in place.
+// Everything the adapter calls of the host that may throw the host's own
+// exception goes through callHost (gateway/host_call.h).
 //
 //   potts::gateway::CallOutcome outcome = potts::gateway::runGateway(host, services, source);
 //   switch (outcome.end) { ... }   // the entry point ends the call its host's way
@@ -46,6 +50,7 @@
 
 #include "common/host_services.h"
 #include "common/random_source.h"
+#include "gateway/compact.h"
 #include "gateway/host_call.h"
 #include "gateway/intake.h"
 #include "gateway/options.h"
@@ -208,6 +213,45 @@ void readLambda(const Host& host, typename Host::Array lambda, PottsMRF& model,
   }
 }
 
+// The compact form (gateway/compact.h), in the order of the arguments: W,
+// local, lambda. Beside a local matrix every check comes before the
+// model's tables are made; a cell local is read as the cell form reads it,
+// on the graph of W.
+template <class Host>
+std::unique_ptr<PottsMRF> readCompactModel(const Host& host, HostServices& services,
+                                           AdjacencyList& adj) {
+  const WeightMatrix<Host> weights = readWeights(host, host.input(kAdjMatInput));
+  const auto local = host.input(kLocalInput);
+  std::unique_ptr<PottsMRF> model;
+  if (host.isCell(local)) {
+    adj = adjacencyOf(weights);
+    model = std::make_unique<PottsMRF>(&adj, services);
+    readLocal(host, local, *model);
+    checkNoLambda(host, host.input(kLambdaInput));
+  } else {
+    const PotentialMatrix<Host> potentials = readPotentialMatrix(host, local, weights.num_nodes);
+    checkNoLambda(host, host.input(kLambdaInput));
+    adj = adjacencyOf(weights);
+    model = std::make_unique<PottsMRF>(&adj, services);
+    setPotentials(*model, potentials);
+  }
+  // The weights have the graph's rows, so they share its layout.
+  model->lambda = NodeTable<double>(adj.offsets(), weightsOf(weights));
+  return model;
+}
+
+// The model from adjMat, lambda and local, in either form: a sparse adjMat
+// is the compact form's W. `adj` is the graph the model is built on.
+template <class Host>
+std::unique_ptr<PottsMRF> readModel(const Host& host, HostServices& services, AdjacencyList& adj) {
+  if (host.isSparse(host.input(kAdjMatInput))) return readCompactModel(host, services, adj);
+  readAdjMat(host, host.input(kAdjMatInput), adj);
+  auto model = std::make_unique<PottsMRF>(&adj, services);
+  readLocal(host, host.input(kLocalInput), *model);
+  readLambda(host, host.input(kLambdaInput), *model, services);
+  return model;
+}
+
 // The temperatures, unchanged. Below 0.01 (and -Inf) the model clamps with a
 // warning; a NaN or +Inf would turn every stored potential into NaN or 1 at
 // the first re-scaling, for the rest of the run.
@@ -255,10 +299,8 @@ void runCall(Host& host, HostServices& services, RandomSource& source) {
   if (host.outputCount() > kMaxOutputs) fail(kTooManyOutputs);
 
   AdjacencyList adj;
-  readAdjMat(host, host.input(kAdjMatInput), adj);
-  PottsMRF model(&adj, services);
-  readLocal(host, host.input(kLocalInput), model);
-  readLambda(host, host.input(kLambdaInput), model, services);
+  const std::unique_ptr<PottsMRF> model_of_call = readModel(host, services, adj);
+  PottsMRF& model = *model_of_call;
   const std::vector<double> temp = readTemp(host, host.input(kTempInput));
   const std::int32_t schedule_length = static_cast<std::int32_t>(temp.size());
   const std::vector<std::int32_t> burning_time =

@@ -1,8 +1,10 @@
 // What every reader of the gateway's arguments shares: what a host-array
-// adapter reports of an array (its shape, the type of its numbers), the
-// argument errors and their funnel, and the reading of numbers of any
-// numeric class as doubles. The readers of the five arguments are in
-// gateway/gateway.h, those of the options in gateway/options.h.
+// adapter reports of an array (its shape, the type of its numbers, a sparse
+// array's compressed columns), the argument errors and their funnel, and
+// the reading of numbers of any numeric class as doubles. The readers of
+// the five arguments are in gateway/gateway.h, those of the compact form's
+// weight matrix and potential matrix in gateway/compact.h, those of the
+// options in gateway/options.h.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +42,25 @@ enum class NumberType { kNone, kDouble, kSingle, kInt8, kUInt8, kInt16, kUInt16,
 struct NumberData {
   NumberType type = NumberType::kNone;
   const void* data = nullptr;
+};
+
+// The element type of a sparse array whose entries the gateway reads; kNone
+// for a complex one (or any other class a host might have).
+enum class SparseType { kNone, kDouble, kLogical };
+
+// A sparse matrix as the host stores it, in compressed columns: column j's
+// entries are k = column_starts[j] .. column_starts[j + 1] - 1, in the rows
+// row_index[k] (0-based, increasing within a column), with the values
+// values[k] (kDouble) or flags[k] (kLogical, nonzero for true). `Index` is
+// the host's index type (mwIndex, octave_idx_type). An adapter's Sparse
+// holds at least these, and keeps what they point into alive while it lives.
+template <class Index>
+struct SparseColumns {
+  SparseType type = SparseType::kNone;
+  const Index* row_index = nullptr;
+  const Index* column_starts = nullptr;
+  const double* values = nullptr;
+  const unsigned char* flags = nullptr;
 };
 
 // ---- Failures (gateway/gateway.cpp).

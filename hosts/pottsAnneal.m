@@ -8,6 +8,17 @@ function varargout = pottsAnneal(varargin)
 %   energy, and [best, min_energy, stages] = pottsAnneal(...) the record
 %   of the stages (see Result).
 %
+%   best = pottsAnneal(W, [], local, temp, burning_time, ...) is the
+%   compact form: W a sparse num_nodes x num_nodes weight matrix (double
+%   or logical; a logical W's edges weigh 1), symmetric (exactly), with a
+%   zero diagonal and finite entries, and local a K x num_nodes double
+%   matrix whose column i holds node i's potentials (or the cell array
+%   below). It is the call on [adjMat, lambda] = pottsGraph(W) with
+%   num2cell(local, 1), with the same results bit for bit, but W and local
+%   are read where they lie: a fraction of the time before the first step.
+%   A zero in W is no edge, and an infinite weight is refused (the cell
+%   form takes one).
+%
 %   pottsAnneal(..., name, value, ...) sets options after the five
 %   arguments (names in any case, each at most once):
 %     'Seed', s            an integer 0 .. 2^32 - 1: the call draws from a
@@ -18,7 +29,8 @@ function varargout = pottsAnneal(varargin)
 %                          on Windows). 'Seed', 1 gives what a freshly
 %                          loaded module's first call gives.
 %     'InitialLabels', x   a warm start: num_nodes labels, x(i) in
-%                          1 .. numel(local{i}), a row or a column of any
+%                          1 .. numel(local{i}) (1 .. K beside a K x
+%                          num_nodes local), a row or a column of any
 %                          real numeric class. The chain starts from x (no
 %                          random start is drawn), and best starts as x
 %                          with min_energy its energy, so the result's
@@ -195,6 +207,21 @@ function varargout = pottsAnneal(varargin)
 %       row or a column)
 %     InitialLabels(i) must be a whole number, not NaN, Inf or a fraction
 %     InitialLabels(i) must be a label in 1..num_values(i)
+%   In the compact form (a sparse first argument), tested in the order W,
+%   local, lambda, then as above:
+%     W must be a square sparse matrix, num_nodes x num_nodes, not r x c
+%     W must be a real sparse matrix of doubles or logicals, not complex
+%     W(i,j) must be a finite weight, not NaN or Inf
+%     W(i,i) must be 0: the diagonal of W must be zero (a node cannot be
+%       its own neighbour)
+%     W must be symmetric: W(i,j) is a but W(j,i) is b
+%     local must be a num_values x num_nodes matrix beside a sparse W, one
+%       column per node of W (n), not r x c
+%     local must be a real, full double matrix (num_values x num_nodes) or
+%       a 1x(num_nodes) cell array beside a sparse W
+%     local must hold at least one potential per node: it is 0 x n
+%     local(v,i) must be a potential >= 0, not NaN or negative
+%     lambda must be [] beside a sparse W, whose entries are the weights
 %   And "out of memory" when the model does not fit; in MATLAB,
 %   "interrupted by the user" after Ctrl-C.
 %

@@ -88,20 +88,27 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   // The team outlives the sampler, which runs its burn-ins on it, and the
   // model's use of it; it is made for a run with steps on a model large
   // enough for its steps or its stage ends to pay for threads.
-  const bool threads_may_pay =
-      takesSteps(burning_time, schedule_length) && model.num_nodes >= 2 * Metropolis::kMinNodesPerRegion;
+  const bool takes_steps = takesSteps(burning_time, schedule_length);
+  const bool threads_may_pay = takes_steps && model.num_nodes >= 2 * Metropolis::kMinNodesPerRegion;
   const int threads = threads_may_pay ? threadsAsked(options.threads, services) : 1;
   std::unique_ptr<ThreadTeam> team;
   if (threads > 1) team = startTeam(threads);
   const TeamOfModel model_team(model, team.get());
-  auto sampler = std::make_unique<Metropolis>(&model, initial, source);
-  Labelling().swap(initial);
+  // A run without steps moves no chain: its stages end on the start, and
+  // the sampler's tables (a few times the potentials' size) are not made.
+  std::unique_ptr<Metropolis> sampler;
+  if (takes_steps) {
+    sampler = std::make_unique<Metropolis>(&model, initial, source);
+    Labelling().swap(initial);
+  }
   // Where other work keeps cores busy, fewer threads are faster.
   const int idle = team != nullptr ? ThreadTeam::coresIdle() : 1;
   ThreadsInUse threads_in_use(team != nullptr ? team->size() : 1, idle >= 0 ? idle : threads);
-  sampler->max_threads = threads_in_use.allowed();
-  sampler->team = team.get();
-  sampler->count_changes = options.count_changes;
+  if (sampler != nullptr) {
+    sampler->max_threads = threads_in_use.allowed();
+    sampler->team = team.get();
+    sampler->count_changes = options.count_changes;
+  }
   // The steps until the next question to the host: as many a thread as
   // the sampler would take them on, so that a question comes every 10 ms
   // or so whatever the count asked for.
@@ -117,39 +124,44 @@ AnnealResult anneal(MRF& model, const double* temp, const std::int32_t* burning_
   double curr_energy = 0.0;
   for (std::int32_t stage = 0; stage < schedule_length; ++stage) {
     model.setTemperature(temp[stage]);
-    const std::uint64_t changed_before = sampler->changed_steps;
+    std::uint64_t changed = 0;
     std::int32_t stage_threads = 1;
-    sampler->stage_steps = burning_time[stage];
-    // The stage's steps in pieces, with a question to the host between
-    // them; the last piece's question is the stage end's.
-    for (std::int32_t left = burning_time[stage]; left > 0;) {
-      sampler->max_threads = threads_in_use.allowed();
-      sampler->burning_time = nextPiece(left);
-      if (team != nullptr) {
-        const auto started = std::chrono::steady_clock::now();
-        const double waited_before = sampler->threadsWaitedSeconds();
-        sampler->burnIn();
-        threads_in_use.ranPiece(sampler->last_threads, sampler->burning_time,
-                                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
-                                sampler->threadsWaitedSeconds() - waited_before);
-      } else {
-        sampler->burnIn();
+    if (sampler == nullptr) {
+      current = initial;
+    } else {
+      const std::uint64_t changed_before = sampler->changed_steps;
+      sampler->stage_steps = burning_time[stage];
+      // The stage's steps in pieces, with a question to the host between
+      // them; the last piece's question is the stage end's.
+      for (std::int32_t left = burning_time[stage]; left > 0;) {
+        sampler->max_threads = threads_in_use.allowed();
+        sampler->burning_time = nextPiece(left);
+        if (team != nullptr) {
+          const auto started = std::chrono::steady_clock::now();
+          const double waited_before = sampler->threadsWaitedSeconds();
+          sampler->burnIn();
+          threads_in_use.ranPiece(sampler->last_threads, sampler->burning_time,
+                                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                                  sampler->threadsWaitedSeconds() - waited_before);
+        } else {
+          sampler->burnIn();
+        }
+        stage_threads = std::max(stage_threads, sampler->last_threads);
+        left -= sampler->burning_time;
+        if (left > 0 && services.interruptRequested()) throw RunInterrupted{};
       }
-      stage_threads = std::max(stage_threads, sampler->last_threads);
-      left -= sampler->burning_time;
-      if (left > 0 && services.interruptRequested()) throw RunInterrupted{};
+      sampler->burning_time = burning_time[stage];
+      sampler->getState(current);
+      changed = sampler->changed_steps - changed_before;
     }
-    sampler->burning_time = burning_time[stage];
-    sampler->getState(current);
     curr_energy = model.energy(current);
-    const StageRecord& record =
-        result.stages.emplace_back(StageRecord{model.temperature, std::max(burning_time[stage], 0), curr_energy,
-                                               sampler->changed_steps - changed_before, stage_threads});
+    const StageRecord& record = result.stages.emplace_back(
+        StageRecord{model.temperature, std::max(burning_time[stage], 0), curr_energy, changed, stage_threads});
     // Strict: a tie keeps the earlier labelling, and NaN never replaces.
     if (result.min_energy > curr_energy) {
       result.min_energy = curr_energy;
       // The stage's labelling becomes the best by a swap, not a copy: the
-      // next stage's getState writes every label of current afresh.
+      // next stage's end writes every label of current afresh.
       current.swap(result.best);
     }
     if (options.display == Display::kIter) {

@@ -168,6 +168,37 @@ TEST(Anneal, StageWithoutStepsEvaluatesTheStart) {
   EXPECT_EQ(host.printed(), expected);
 }
 
+// Stages without steps, in a run of none: each ends on the start, at its
+// temperature, the random start's draws or a given start's none taken.
+TEST(Anneal, StagesOfARunWithoutStepsEndOnTheStart) {
+  const AdjacencyList adj = AdjacencyList::fromRows(testing::pathNeighbours(4));
+  const double temp[] = {2.0, 0.5, 1.0};
+  const std::int32_t burning_time[] = {0, -7, 0};
+  const Labelling given = {1, 0, 0, 1};
+  for (const bool random_start : {true, false}) {
+    SCOPED_TRACE(random_start ? "random start" : "given start");
+    ScriptedEnergyMRF model(&adj, {3.0, 1.0, 2.0, 5.0});
+    RecordingHostServices host;
+    ScriptedSource script({0, 32767, 32767, 0});
+    AnnealOptions options;
+    if (!random_start) options.start = &given;
+    const AnnealResult result = anneal(model, temp, burning_time, 3, script, host, options);
+    const Labelling start = random_start ? Labelling{0, 1, 1, 0} : given;
+    EXPECT_EQ(script.draws(), random_start ? 4u : 0u);
+    // The given start's energy is taken first.
+    const std::vector<Labelling> stage_ends(3, start);
+    EXPECT_EQ(std::vector<Labelling>(model.evaluated.end() - 3, model.evaluated.end()), stage_ends);
+    EXPECT_EQ(model.temperatures, (std::vector<double>{2.0, 0.5, 1.0}));
+    EXPECT_EQ(result.best, start);
+    ASSERT_EQ(result.stages.size(), 3u);
+    for (const StageRecord& stage : result.stages) {
+      EXPECT_EQ(stage.steps, 0);
+      EXPECT_EQ(stage.changed, 0u);
+      EXPECT_EQ(stage.threads, 1);
+    }
+  }
+}
+
 TEST(Anneal, TemperatureBelowTheFloorWarnsForThatStage) {
   TestModel m(testing::pathNeighbours(4), {2, 2, 2, 2});
   // The model warns through its own services; the run is given the same.

@@ -503,6 +503,207 @@ inline std::vector<ArgumentCase> optionCases() {
   };
 }
 
+// ---- The compact form: pottsAnneal(W, [], local, ...).
+
+using testhost::SparseEntry;
+
+// W of the chain 1 - 2 - 3, every weight 1, with `changes` (0-based
+// entries): a change at a place the chain stores replaces its weight, one
+// elsewhere is stored besides.
+inline Array chainWeights(std::vector<SparseEntry> changes = {}, mxClassID class_id = mxDOUBLE_CLASS,
+                          bool complex = false, mwSize rows = 3, mwSize cols = 3) {
+  std::vector<SparseEntry> entries = {{1, 0, 1}, {0, 1, 1}, {2, 1, 1}, {1, 2, 1}};
+  for (const SparseEntry& change : changes) {
+    bool replaced = false;
+    for (SparseEntry& entry : entries) {
+      if (entry.row == change.row && entry.col == change.col) {
+        entry.value = change.value;
+        replaced = true;
+      }
+    }
+    if (!replaced) entries.push_back(change);
+  }
+  return testhost::sparse(class_id, rows, cols, std::move(entries), complex);
+}
+
+// The chain's potentials as a 2 x 3 matrix, column i node i's.
+inline Array chainPotentials(std::vector<double> values = {1, 2, 2, 1, 1, 1}) {
+  return testhost::doubles({2, 3}, values);
+}
+
+// The chain's call in the compact form: W, [] and the potential matrix.
+inline void compact(Args& a) {
+  a.adjMat = chainWeights();
+  a.lambda = testhost::doubles({0, 0}, {});
+  a.local = chainPotentials();
+}
+
+const std::string kWeightsNotReal = "W must be a real sparse matrix of doubles or logicals, not complex";
+const std::string kWeightsNotFinite = " must be a finite weight, not NaN or Inf";
+const std::string kWeightOnDiagonal =
+    " must be 0: the diagonal of W must be zero (a node cannot be its own neighbour)";
+const std::string kPotentialsNotDoubles =
+    "local must be a real, full double matrix (num_values x num_nodes) or a 1x(num_nodes) cell array "
+    "beside a sparse W";
+const std::string kPotentialsNotColumns =
+    "local must be a num_values x num_nodes matrix beside a sparse W, one column per node of W (3), not ";
+const std::string kLambdaNotEmpty = "lambda must be [] beside a sparse W, whose entries are the weights";
+
+inline std::string weightsNotSquare(const std::string& shape) {
+  return "W must be a square sparse matrix, num_nodes x num_nodes, not " + shape;
+}
+inline std::string weightsNotSymmetric(const std::string& pair) { return "W must be symmetric: " + pair; }
+inline std::string matrixPotential(const std::string& place) {
+  return "local(" + place + ") must be a potential >= 0, not NaN or negative";
+}
+
+// Calls in the compact form that must fail, each change on the compact
+// chain's call, in the order of the checks: W's shape, class and values,
+// then local, then lambda; the cell local's own messages beside a sparse W.
+inline std::vector<ArgumentCase> compactCases() {
+  const auto with = [](std::function<void(Args&)> change) {
+    return [change](Args& a) {
+      compact(a);
+      change(a);
+    };
+  };
+  const auto weights = [with](std::vector<SparseEntry> changes, mxClassID class_id = mxDOUBLE_CLASS) {
+    return with([changes, class_id](Args& a) { a.adjMat = chainWeights(changes, class_id); });
+  };
+  const auto potentials = [with](std::function<Array()> make) {
+    return with([make](Args& a) { a.local = make(); });
+  };
+  const auto lambda = [with](std::function<Array()> make) {
+    return with([make](Args& a) { a.lambda = make(); });
+  };
+  const double tiny = 0.1;
+  const double next = std::nextafter(0.1, 1.0);
+  return {
+      // W: its shape and class.
+      {"W 3 x 4", with([](Args& a) { a.adjMat = chainWeights({}, mxDOUBLE_CLASS, false, 3, 4); }),
+       weightsNotSquare("3 x 4"), 1},
+      {"W 1 x 0", with([](Args& a) { a.adjMat = testhost::sparse(mxDOUBLE_CLASS, 1, 0, {}); }),
+       weightsNotSquare("1 x 0"), 1},
+      {"W a sparse row", with([](Args& a) { a.adjMat = testhost::sparse(mxDOUBLE_CLASS, 1, 3, {{0, 1, 1}}); }),
+       weightsNotSquare("1 x 3"), 1},
+      {"W complex", with([](Args& a) { a.adjMat = chainWeights({}, mxDOUBLE_CLASS, true); }), kWeightsNotReal, 1},
+      {"W not square before complex",
+       with([](Args& a) { a.adjMat = chainWeights({}, mxDOUBLE_CLASS, true, 3, 4); }), weightsNotSquare("3 x 4"), 1},
+
+      // W's values: a weight that is not finite, then the diagonal, then
+      // symmetry, each the first in column order.
+      {"W NaN", weights({{1, 0, kNaN}}), "W(2,1)" + kWeightsNotFinite, 1},
+      {"W +Inf", weights({{0, 1, kInf}}), "W(1,2)" + kWeightsNotFinite, 1},
+      {"W -Inf on both sides", weights({{2, 1, -kInf}, {1, 2, -kInf}}), "W(3,2)" + kWeightsNotFinite, 1},
+      {"W NaN on the diagonal", weights({{2, 2, kNaN}}), "W(3,3)" + kWeightsNotFinite, 1},
+      {"a later NaN before an earlier diagonal entry", weights({{0, 0, 1}, {1, 2, kNaN}}),
+       "W(2,3)" + kWeightsNotFinite, 1},
+      {"a later NaN before an earlier asymmetric pair", weights({{1, 0, 2}, {2, 1, kNaN}}),
+       "W(3,2)" + kWeightsNotFinite, 1},
+      {"W diagonal", weights({{1, 1, 0.5}}), "W(2,2)" + kWeightOnDiagonal, 1},
+      {"W negative diagonal", weights({{0, 0, -1}}), "W(1,1)" + kWeightOnDiagonal, 1},
+      {"the first diagonal entry", weights({{2, 2, 1}, {1, 1, 1}}), "W(2,2)" + kWeightOnDiagonal, 1},
+      {"a diagonal entry before an earlier asymmetric pair", weights({{1, 0, 2}, {2, 2, 1}}),
+       "W(3,3)" + kWeightOnDiagonal, 1},
+      {"W logical diagonal", weights({{0, 0, 1}}, mxLOGICAL_CLASS), "W(1,1)" + kWeightOnDiagonal, 1},
+      {"W two weights of an edge", weights({{1, 0, 2}}), weightsNotSymmetric("W(2,1) is 2 but W(1,2) is 1"), 1},
+      {"W an entry above without its mirror", weights({{0, 2, 0.5}}),
+       weightsNotSymmetric("W(3,1) is 0 but W(1,3) is 0.5"), 1},
+      {"W an entry below without its mirror", weights({{2, 0, -3}}),
+       weightsNotSymmetric("W(3,1) is -3 but W(1,3) is 0"), 1},
+      {"W a mirror stored as zero", weights({{0, 1, 0}}), weightsNotSymmetric("W(2,1) is 1 but W(1,2) is 0"), 1},
+      {"W weights a last bit apart", weights({{1, 0, tiny}, {0, 1, next}}),
+       weightsNotSymmetric("W(2,1) is 0.1 but W(1,2) is 0.10000000000000002"), 1},
+      {"W logical, one-sided", weights({{0, 2, 1}}, mxLOGICAL_CLASS),
+       weightsNotSymmetric("W(3,1) is 0 but W(1,3) is 1"), 1},
+      {"the first differing pair in column order", weights({{2, 1, 4}, {0, 2, 5}}),
+       weightsNotSymmetric("W(3,1) is 0 but W(1,3) is 5"), 1},
+      {"one pair differs, an earlier one is one-sided", weights({{2, 1, 4}, {2, 0, 1}}),
+       weightsNotSymmetric("W(3,1) is 1 but W(1,3) is 0"), 1},
+
+      // local as a matrix: its shape, class, rows, values.
+      {"local 2 x 4", potentials([] { return testhost::doubles({2, 4}, std::vector<double>(8, 1)); }),
+       kPotentialsNotColumns + "2 x 4", 1},
+      {"local 3 x 2", potentials([] { return testhost::doubles({3, 2}, std::vector<double>(6, 1)); }),
+       kPotentialsNotColumns + "3 x 2", 1},
+      {"local three-dimensional",
+       potentials([] { return testhost::doubles({2, 3, 2}, std::vector<double>(12, 1)); }),
+       kPotentialsNotColumns + "a 3-dimensional array", 1},
+      {"local a row of cells too short",
+       potentials([] { return rowCell(cells(columnVector({1, 1}), columnVector({1, 1}))); }), kLocalMessage, 1},
+      {"local single", potentials([] { return testhost::numeric(mxSINGLE_CLASS, {2, 3}, std::vector<double>(6, 1)); }),
+       kPotentialsNotDoubles, 1},
+      {"local int32", potentials([] { return testhost::numeric(mxINT32_CLASS, {2, 3}, std::vector<double>(6, 1)); }),
+       kPotentialsNotDoubles, 1},
+      {"local logical", potentials([] { return testhost::logicals({2, 3}, std::vector<bool>(6, true)); }),
+       kPotentialsNotDoubles, 1},
+      {"local complex", potentials([] { return testhost::complexDoubles({2, 3}, std::vector<double>(6, 1)); }),
+       kPotentialsNotDoubles, 1},
+      {"local sparse", potentials([] {
+         return testhost::sparse(mxDOUBLE_CLASS, 2, 3, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 2, 1}});
+       }), kPotentialsNotDoubles, 1},
+      {"local a struct", potentials([] { return testhost::structs({2, 3}); }), kPotentialsNotDoubles, 1},
+      {"local 0 x 3", potentials([] { return testhost::doubles({0, 3}, {}); }),
+       "local must hold at least one potential per node: it is 0 x 3", 1},
+      {"local NaN", potentials([] { return chainPotentials({1, 2, 2, 1, 1, kNaN}); }), matrixPotential("2,3"), 1},
+      {"local negative", potentials([] { return chainPotentials({1, 2, -0.5, 1, 1, 1}); }), matrixPotential("1,2"), 1},
+      {"local -Inf", potentials([] { return chainPotentials({-kInf, 2, 2, 1, 1, 1}); }), matrixPotential("1,1"), 1},
+      {"the first bad potential in column order", potentials([] { return chainPotentials({1, 2, 2, -1, -1, 1}); }),
+       matrixPotential("2,2"), 1},
+
+      // lambda.
+      {"lambda a cell of weights",
+       lambda([] { return rowCell(cells(rowVector({1}), rowVector({1, 1}), rowVector({1}))); }), kLambdaNotEmpty, 1},
+      {"lambda 1 x 0", lambda([] { return testhost::doubles({1, 0}, {}); }), kLambdaNotEmpty, 1},
+      {"lambda a number", lambda([] { return testhost::scalar(1); }), kLambdaNotEmpty, 1},
+
+      // The order of the arguments: W, local, lambda, then temp and the rest.
+      {"bad W values before a bad local", with([](Args& a) {
+         a.adjMat = chainWeights({{1, 1, 1}});
+         a.local = testhost::doubles({2, 4}, std::vector<double>(8, 1));
+       }), "W(2,2)" + kWeightOnDiagonal, 1},
+      {"local's shape before its class", with([](Args& a) {
+         a.local = testhost::numeric(mxSINGLE_CLASS, {2, 4}, std::vector<double>(8, 1));
+       }), kPotentialsNotColumns + "2 x 4", 1},
+      {"bad local values before lambda", with([](Args& a) {
+         a.local = chainPotentials({1, kNaN, 2, 1, 1, 1});
+         a.lambda = testhost::scalar(1);
+       }), matrixPotential("2,1"), 1},
+      {"lambda before temp", with([](Args& a) {
+         a.lambda = testhost::scalar(1);
+         a.temp = columnVector({1, 2});
+       }), kLambdaNotEmpty, 1},
+      {"bad temp after the compact form", with([](Args& a) { a.temp = columnVector({1, 2}); }), kTempMessage, 1},
+      {"the compact form, then the options", with([](Args&) {}), kBadSeed, 1, 7, {}, after(text("Seed"), number(-1))},
+      {"InitialLabels past the matrix's rows", with([](Args&) {}), "InitialLabels(2) must be a label in 1..2", 1, 7,
+       {}, after(text("InitialLabels"), row({1, 3, 1}))},
+
+      // A cell local beside a sparse W: the cell form's checks of it, then lambda.
+      {"cell local: a cell a row", with([](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 1}), rowVector({1, 2}), columnVector({1, 1})));
+       }), kLocalCellMessage, 1},
+      {"cell local: a negative potential", with([](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 1}), columnVector({-1, 2}), columnVector({1, 1})));
+       }), "local{2}(1) must be a potential >= 0, not NaN or negative", 1},
+      {"cell local before lambda", with([](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 1}), testhost::doubles({0, 1}, {}), columnVector({1, 1})));
+         a.lambda = testhost::scalar(1);
+       }), "local{2} must hold at least one potential", 1},
+      {"cell local, then lambda", with([](Args& a) {
+         a.local = rowCell(cells(columnVector({1, 1}), columnVector({1, 2}), columnVector({1, 1})));
+         a.lambda = testhost::scalar(1);
+       }), kLambdaNotEmpty, 1},
+
+      // A full matrix is no W: the cell form's message, as ever; so is a
+      // matrix local beside a cell adjMat.
+      {"a full W", [](Args& a) {
+         compact(a);
+         a.adjMat = testhost::doubles({3, 3}, {0, 1, 0, 1, 0, 1, 0, 1, 0});
+       }, kAdjMatMessage, 1},
+      {"a matrix local beside a cell adjMat", [](Args& a) { a.local = chainPotentials(); }, kLocalMessage, 1},
+  };
+}
+
 #if !defined(MX_COMPAT_32)
 // Dimensions beyond 32 bits (arrays without data: no test could fill them),
 // which only a host with 64-bit sizes can hand over.
@@ -524,6 +725,14 @@ inline std::vector<ArgumentCase> largeDimensionCases() {
       {"temp with more than 2^31 - 1 stages",
        [](Args& a) { a.temp = testhost::withoutData(mxDOUBLE_CLASS, {1, 2147483648ull}); },
        "temp is too large: a dimension exceeds 2147483647", 1},
+      {"W of more than 2^31 - 1 nodes", [](Args& a) {
+         compact(a);
+         a.adjMat = testhost::sparseDoubles(2147483648ull, 2147483648ull, {});
+       }, "W is too large: a dimension exceeds 2147483647", 1},
+      {"local of more than 2^31 - 1 rows", [](Args& a) {
+         compact(a);
+         a.local = testhost::withoutData(mxDOUBLE_CLASS, {2147483648ull, 3});
+       }, "local is too large: a dimension exceeds 2147483647", 1},
   };
 }
 #endif

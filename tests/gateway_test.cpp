@@ -7,6 +7,7 @@
 // part of potts_tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -146,6 +147,7 @@ void recordBlocksAtError(const char*) { blocks_at_error = live_blocks; }
 TEST(GatewayArguments, EveryFailureHasItsMessageAndReleasesEverything) {
   std::vector<ArgumentCase> table = argumentCases();
   for (ArgumentCase& row : optionCases()) table.push_back(std::move(row));
+  for (ArgumentCase& row : compactCases()) table.push_back(std::move(row));
 #if !defined(MX_COMPAT_32)
   for (ArgumentCase& row : largeDimensionCases()) table.push_back(std::move(row));
 #endif
@@ -269,6 +271,77 @@ TEST(GatewayArguments, AHugeSparseArgumentIsRejectedBeforeItsRoomIsMade) {
     EXPECT_EQ(result.error, c.error) << c.name;
     EXPECT_LT(largest_allocation, std::size_t{1} << 20) << c.name;
   }
+}
+
+// The compact form's W and local matrix are checked where they lie: a call
+// refused for any of their values, or for its lambda, has made no table of
+// the model's size (a 300 x 300 grid here, each case spoilt at its end).
+TEST(GatewayArguments, ARefusedCompactCallMakesNoTableOfTheModelsSize) {
+  constexpr mwSize kSide = 300;
+  constexpr mwSize kNodes = kSide * kSide;
+  std::vector<testhost::SparseEntry> grid;
+  const auto join = [&grid](mwSize i, mwSize j) {
+    grid.push_back({i, j, 1});
+    grid.push_back({j, i, 1});
+  };
+  for (mwSize i = 0; i < kNodes; ++i) {
+    if (i % kSide + 1 < kSide) join(i, i + 1);
+    if (i + kSide < kNodes) join(i, i + kSide);
+  }
+  // The grid with one entry changed, or stored besides.
+  const auto spoilt = [&](testhost::SparseEntry change) {
+    std::vector<testhost::SparseEntry> entries = grid;
+    const auto same = std::find_if(entries.begin(), entries.end(), [&](const testhost::SparseEntry& e) {
+      return e.row == change.row && e.col == change.col;
+    });
+    if (same != entries.end()) {
+      same->value = change.value;
+    } else {
+      entries.push_back(change);
+    }
+    return testhost::sparse(mxDOUBLE_CLASS, kNodes, kNodes, entries);
+  };
+  std::vector<double> potentials(2 * kNodes, 0.5);
+  const auto compactCall = [&] {
+    Args args = chain();
+    args.adjMat = testhost::sparse(mxDOUBLE_CLASS, kNodes, kNodes, grid);
+    args.lambda = testhost::doubles({0, 0}, {});
+    args.local = testhost::doubles({2, kNodes}, potentials);
+    return args;
+  };
+  const struct {
+    const char* name;
+    std::function<void(Args&)> change;
+    std::string error;
+  } cases[] = {
+      {"a diagonal entry", [&](Args& a) { a.adjMat = spoilt({kNodes - 1, kNodes - 1, 1}); },
+       "W(90000,90000) must be 0: the diagonal of W must be zero (a node cannot be its own neighbour)"},
+      {"a NaN", [&](Args& a) { a.adjMat = spoilt({kNodes - 2, kNodes - 1, kNaN}); },
+       "W(89999,90000) must be a finite weight, not NaN or Inf"},
+      {"a pair that differs", [&](Args& a) { a.adjMat = spoilt({kNodes - 2, kNodes - 1, 2}); },
+       "W must be symmetric: W(90000,89999) is 1 but W(89999,90000) is 2"},
+      {"a potential", [&](Args& a) {
+         std::vector<double> bad = potentials;
+         bad.back() = -1;
+         a.local = testhost::doubles({2, kNodes}, bad);
+       }, "local(2,90000) must be a potential >= 0, not NaN or negative"},
+      {"lambda", [](Args& a) { a.lambda = testhost::scalar(1); }, kLambdaNotEmpty},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Args args = compactCall();
+    c.change(args);
+    largest_allocation = 0;
+    const CallResult result = run(args);
+    ASSERT_TRUE(result.failed());
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_LT(largest_allocation, std::size_t{1} << 16);
+  }
+  // The unspoilt call makes them.
+  largest_allocation = 0;
+  const CallResult result = run(compactCall());
+  ASSERT_FALSE(result.failed()) << result.error;
+  EXPECT_GE(largest_allocation, kNodes * sizeof(std::int32_t));
 }
 
 // Real full arrays of every numeric class are read by value: the result is
@@ -714,6 +787,7 @@ TEST(GatewayFailures, AFailedAllocationEndsTheCallThroughTheErrorService) {
 struct HostEndingTheCall {
   using Array = int;
   using Numbers = potts::gateway::NumberData;
+  using Sparse = potts::gateway::SparseColumns<int>;
   std::exception_ptr raised;
   int inputs = 5;
 
@@ -721,6 +795,8 @@ struct HostEndingTheCall {
   bool isCell(Array) const { return true; }
   Array cell(Array, std::int32_t) const { return 0; }
   Numbers numbers(Array) const { return {}; }
+  bool isSparse(Array) const { return false; }
+  Sparse sparse(Array) const { return {}; }
   bool isText(Array) const { return false; }
   bool isObject(Array) const { return false; }
   std::string text(Array, std::size_t) const { return {}; }

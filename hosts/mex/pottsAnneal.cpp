@@ -10,8 +10,9 @@
 // 32-bit-index interface, MX_COMPAT_32) and the in-process test host.
 //
 // Sizes and indices use the host's mwSize and mwIndex, whatever their width
-// (64-bit in Octave, int with -compatibleArrayDims); the gateway range-checks
-// every count into 32 bits.
+// (64-bit in Octave, int with -compatibleArrayDims, as the Windows module
+// reads a sparse W's index arrays); the gateway range-checks every count
+// into 32 bits.
 #include "mex.h"
 
 #include <cstdint>
@@ -53,6 +54,7 @@ class MexArrays {
  public:
   using Array = const mxArray*;
   using Numbers = NumberData;
+  using Sparse = potts::gateway::SparseColumns<mwIndex>;
 
   MexArrays(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
       : nlhs_(nlhs), plhs_(plhs), nrhs_(nrhs), prhs_(prhs) {}
@@ -75,6 +77,26 @@ class MexArrays {
     const NumberType type = numberType(mxGetClassID(array));
     if (type == NumberType::kDouble) return {type, mxGetPr(array)};
     return {type, mxGetData(array)};
+  }
+
+  bool isSparse(Array array) const { return array != nullptr && mxIsSparse(array); }
+  // The host's own index arrays and values, as they lie.
+  Sparse sparse(Array array) const {
+    Sparse columns;
+    if (mxIsComplex(array)) return columns;
+    const mxClassID class_id = mxGetClassID(array);
+    if (class_id == mxDOUBLE_CLASS) {
+      columns.type = potts::gateway::SparseType::kDouble;
+      columns.values = mxGetPr(array);
+    } else if (class_id == mxLOGICAL_CLASS) {
+      columns.type = potts::gateway::SparseType::kLogical;
+      columns.flags = reinterpret_cast<const unsigned char*>(mxGetLogicals(array));
+    } else {
+      return columns;
+    }
+    columns.row_index = mxGetIr(array);
+    columns.column_starts = mxGetJc(array);
+    return columns;
   }
 
   bool isText(Array array) const { return array != nullptr && mxGetClassID(array) == mxCHAR_CLASS; }

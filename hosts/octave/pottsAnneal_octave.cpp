@@ -1,7 +1,8 @@
 // pottsAnneal as an Octave function of its own (pottsAnneal.oct), over
-// Octave's values: the caller's cell arrays, their cells and numeric arrays
-// are read where they are, without the copies that Octave's MEX interface
-// makes of every cell. The gateway is the same as the .mex's
+// Octave's values: the caller's cell arrays, their cells and numeric arrays,
+// and the compact form's SparseMatrix or SparseBoolMatrix and Matrix, are
+// read where they are, without the copies that Octave's MEX interface makes
+// of every cell. The gateway is the same as the .mex's
 // (gateway/gateway.h); this file is its adapter for octave_value, the
 // host services over Octave's warning, output and interrupt flag, and the
 // DEFUN_DLD entry point.
@@ -14,6 +15,8 @@
 #include <octave/oct.h>
 
 #include <octave/Cell.h>
+#include <octave/boolSparse.h>
+#include <octave/dSparse.h>
 #include <octave/interpreter.h>
 #include <octave/parse.h>
 #include <octave/pager.h>
@@ -109,6 +112,14 @@ class OctaveValues {
     octave_value converted;
   };
 
+  // A sparse array's compressed columns, read where they lie: `doubles` or
+  // `logicals` shares the caller's arrays (a copy of the handle, not of
+  // the data) and keeps them alive.
+  struct Sparse : potts::gateway::SparseColumns<octave_idx_type> {
+    SparseMatrix doubles;
+    SparseBoolMatrix logicals;
+  };
+
   OctaveValues(const octave_value_list& args, int nargout) : args_(args), nargout_(nargout) {}
 
   Shape shape(Array value) const {
@@ -150,6 +161,32 @@ class OctaveValues {
       numbers.data = full->mex_get_data();
       if (numbers.data == nullptr) numbers.type = NumberType::kNone;
       return numbers;
+    });
+  }
+
+  bool isSparse(Array value) const { return value->issparse(); }
+  // Read through const handles: a non-const access would make the shared
+  // arrays the handle's own, a copy.
+  Sparse sparse(Array value) const {
+    return callHost([value] {
+      Sparse columns;
+      if (value->iscomplex()) return columns;
+      if (value->islogical()) {
+        columns.logicals = value->sparse_bool_matrix_value();
+        const SparseBoolMatrix& matrix = columns.logicals;
+        columns.type = potts::gateway::SparseType::kLogical;
+        columns.flags = reinterpret_cast<const unsigned char*>(matrix.data());
+        columns.row_index = matrix.ridx();
+        columns.column_starts = matrix.cidx();
+      } else if (value->is_double_type()) {
+        columns.doubles = value->sparse_matrix_value();
+        const SparseMatrix& matrix = columns.doubles;
+        columns.type = potts::gateway::SparseType::kDouble;
+        columns.values = matrix.data();
+        columns.row_index = matrix.ridx();
+        columns.column_starts = matrix.cidx();
+      }
+      return columns;
     });
   }
 

@@ -1,9 +1,11 @@
 // libFuzzer target: pottsAnneal through the in-process host, with arguments
 // decoded from the fuzz input. Most inputs decode to a nearly valid call (a
-// small graph, its cells, a short schedule) with a few things wrong, since
-// that is where the checks have most to do; the rest are arbitrary arrays:
-// every class, sparse, complex, unset and nested cells, several dimensions,
-// values such as NaN, +-Inf, huge, negative and fractional ones.
+// small graph, its cells, a short schedule; or in the compact form a sparse
+// W, [] and a matrix of potentials) with a few things wrong, since that is
+// where the checks have most to do; the rest are arbitrary arrays: every
+// class, sparse (with stored zeros, logical, complex), unset and nested
+// cells, several dimensions, values such as NaN, +-Inf, huge, negative and
+// fractional ones.
 //
 // Every call must end in a result or in exactly one error through the error
 // service; a crash, a sanitizer report, an exception through the gateway or
@@ -140,10 +142,7 @@ class Decoder {
       case 3: return testhost::structs(dims);
       case 4: return testhost::functionHandle();
       case 5: return testhost::complexDoubles(dims, values(count, Meaning::Any));
-      case 6:
-        return testhost::sparseDoubles(
-            dims[0], dims[1],
-            values(in_.ConsumeIntegralInRange<std::size_t>(0, dims[0] * dims[1]), Meaning::Any));
+      case 6: return sparseMatrix(dims[0], dims[1], Meaning::Any);
       case 7: {
         const auto class_id =
             static_cast<mxClassID>(in_.ConsumeIntegralInRange<int>(mxSINGLE_CLASS, mxUINT64_CLASS));
@@ -158,6 +157,25 @@ class Decoder {
     std::size_t count = 1;
     for (const mwSize d : dims) count *= static_cast<std::size_t>(d);
     return count;
+  }
+
+  // A sparse matrix of rows x cols with its index arrays: its entries at
+  // places chosen at random, of class double (now and then complex) or
+  // logical.
+  Array sparseMatrix(mwSize rows, mwSize cols, Meaning meaning) {
+    std::vector<testhost::SparseEntry> entries;
+    for (mwSize col = 0; col < cols; ++col)
+      for (mwSize row = 0; row < rows; ++row)
+        if (in_.ConsumeBool()) entries.push_back({row, col, value(meaning)});
+    return sparseOf(rows, cols, std::move(entries));
+  }
+
+  Array sparseOf(mwSize rows, mwSize cols, std::vector<testhost::SparseEntry> entries) {
+    switch (in_.ConsumeIntegralInRange<int>(0, 7)) {
+      case 0: return testhost::sparse(mxLOGICAL_CLASS, rows, cols, std::move(entries));
+      case 1: return testhost::sparse(mxDOUBLE_CLASS, rows, cols, std::move(entries), true);
+      default: return testhost::sparse(mxDOUBLE_CLASS, rows, cols, std::move(entries));
+    }
   }
 
   Dims anyDims() {
@@ -218,6 +236,48 @@ class Decoder {
     }
   }
 
+  // The compact form's W of num_nodes nodes: mostly symmetric, each pair
+  // joined or not and each edge's weight at both ends; now and then an
+  // entry whose mirror differs or is missing, one on the diagonal, an entry
+  // stored as zero, or another size.
+  Array weightMatrix() {
+    const mwSize n = static_cast<mwSize>(num_nodes);
+    std::vector<testhost::SparseEntry> entries;
+    for (mwSize col = 0; col < n; ++col) {
+      for (mwSize row = col + 1; row < n; ++row) {
+        if (!in_.ConsumeBool()) continue;
+        const double weight = value(Meaning::Weight);
+        entries.push_back({row, col, weight});
+        switch (in_.ConsumeIntegralInRange<int>(0, 15)) {
+          case 0: break;
+          case 1: entries.push_back({col, row, value(Meaning::Weight)}); break;
+          case 2: entries.push_back({col, row, 0.0}); break;
+          default: entries.push_back({col, row, weight}); break;
+        }
+      }
+      if (in_.ConsumeIntegralInRange<int>(0, 15) == 0)
+        entries.push_back({col, col, in_.ConsumeBool() ? 0.0 : value(Meaning::Weight)});
+    }
+    const Dims dims = shapeNear({n, n});
+    if (dims[0] != n || dims[1] != n) return sparseMatrix(dims[0], dims[1], Meaning::Weight);
+    return sparseOf(n, n, std::move(entries));
+  }
+
+  // local beside W: mostly a K x num_nodes matrix of potentials.
+  Array potentialMatrix(int depth) {
+    const mwSize labels = in_.ConsumeIntegralInRange<mwSize>(0, 3);
+    return numbers(shapeNear({labels, static_cast<mwSize>(num_nodes)}), Meaning::Potential, depth);
+  }
+
+  // lambda beside W: mostly [].
+  Array emptyLambda() {
+    switch (in_.ConsumeIntegralInRange<int>(0, 15)) {
+      case 0: return anyArray(0);
+      case 1: return testhost::doubles({1, 0}, {});
+      default: return testhost::doubles({0, 0}, {});
+    }
+  }
+
   FuzzedDataProvider& in_;
 };
 
@@ -246,17 +306,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return static_cast<std::size_t>(i) < degree.size() ? degree[static_cast<std::size_t>(i)] : 1;
   };
 
+  // One call in three in the compact form: W, [] and a matrix of
+  // potentials (or, one in four of those, the cells of the cell form).
+  const bool compact = input.ConsumeIntegralInRange<int>(0, 2) == 0;
+  const auto localCells = [&] {
+    return decode.cells(
+        [&](int) {
+          return decode.column(input.ConsumeIntegralInRange<std::size_t>(0, 3), Meaning::Potential, 1);
+        },
+        0);
+  };
   std::vector<Array> args;
-  args.push_back(decode.cells(
-      [&](int i) { return decode.row(static_cast<std::size_t>(node(i)), Meaning::Neighbour, 1); },
-      0));
-  args.push_back(decode.cells(
-      [&](int i) { return decode.row(static_cast<std::size_t>(node(i)), Meaning::Weight, 1); }, 0));
-  args.push_back(decode.cells(
-      [&](int) {
-        return decode.column(input.ConsumeIntegralInRange<std::size_t>(0, 3), Meaning::Potential, 1);
-      },
-      0));
+  if (compact) {
+    args.push_back(decode.weightMatrix());
+    args.push_back(decode.emptyLambda());
+    args.push_back(input.ConsumeIntegralInRange<int>(0, 3) == 0 ? localCells() : decode.potentialMatrix(0));
+  } else {
+    args.push_back(decode.cells(
+        [&](int i) { return decode.row(static_cast<std::size_t>(node(i)), Meaning::Neighbour, 1); },
+        0));
+    args.push_back(decode.cells(
+        [&](int i) { return decode.row(static_cast<std::size_t>(node(i)), Meaning::Weight, 1); }, 0));
+    args.push_back(localCells());
+  }
   args.push_back(decode.row(static_cast<std::size_t>(stages), Meaning::Temperature, 0));
   args.push_back(decode.row(static_cast<std::size_t>(stages), Meaning::BurnIn, 0));
   for (int extra = 5; extra < nrhs; ++extra) args.push_back(decode.anyArray(0));

@@ -1,7 +1,8 @@
 % The .oct module against the .mex, in one Octave process: every class and
 % shape of value that Octave has, at every place where the gateway reads an
-% argument, gives the same result, printed text and warning, or the same
-% error, from both; so do the counts of inputs and outputs, and the
+% argument (in the cell form, and as local and lambda beside a sparse W),
+% gives the same result, printed text and warning, or the same error, from
+% both; so do the counts of inputs and outputs, and the
 % numeric classes on a problem whose result depends on every value read.
 % Errors and warnings are also displayed alike (checked in child processes).
 % Run with mex_dir and oct_dir set to the two modules' folders, and this
@@ -67,6 +68,26 @@ for q = 1:rows(places)
     cases(end + 1, :) = {sprintf('%s = %s', places{q, 1}, values{v, 1}), args, 1};
   end
 end
+% The compact form: every value as local and as lambda beside a sparse W,
+% and W in its kinds.
+W = sparse([2 1 3 2], [1 2 2 3], [1 1 0.5 0.5], 3, 3);
+compact = {W, [], [1 2 1; 2 1 1], [1 0.5], [5 5]};
+for v = 1:rows(values)
+  for p = [2 3]
+    args = compact;
+    args{p} = values{v, 2};
+    cases(end + 1, :) = {sprintf('beside a sparse W, %s = %s', names{p}, values{v, 1}), args, 1};
+  end
+end
+kinds = {'logical W', logical(W);  'W with a diagonal entry', W + speye(3);  'complex W', 1i * W;
+         'asymmetric W', W + sparse(1, 3, 2, 3, 3);  'W with NaN', W + sparse(2, 1, NaN, 3, 3);  'W 3 x 4', sparse(3, 4);
+         'empty W', sparse(0, 0)};
+for k = 1:rows(kinds)
+  cases(end + 1, :) = {['compact, ' kinds{k, 1}], [kinds(k, 2), compact(2:end)], 3};
+end
+cases(end + 1, :) = {'compact, local as cells', {W, [], local, [1 0.5], [5 5]}, 3};
+cases(end + 1, :) = {'compact, no nodes', {sparse(0, 0), [], zeros(2, 0), 1, 0}, 3};
+
 % The options: a value where a name is read, and as each option's value.
 for v = 1:rows(values)
   cases(end + 1, :) = {sprintf('option name = %s', values{v, 1}), [good, values(v, 2), {1}], 1};

@@ -19,6 +19,11 @@ struct mxArray_tag {
   // nonzeros), so that reading past them is caught by the sanitizers.
   std::unique_ptr<unsigned char[]> data;
   std::unique_ptr<unsigned char[]> imag_data;
+  // A sparse array's compressed columns, exactly as many as it stores (the
+  // rows of its entries; its columns' starts and one past the last); none
+  // for one built of its nonzeros' values alone (sparseDoubles).
+  std::unique_ptr<mwIndex[]> row_index;
+  std::unique_ptr<mwIndex[]> column_starts;
   // Cell arrays: one entry per element, null for an unset cell. Struct
   // arrays: one per element and field, the fields of an element together;
   // null for an unset field.

@@ -188,6 +188,43 @@ Array sparseDoubles(mwSize rows, mwSize cols, const std::vector<double>& nonzero
   return array;
 }
 
+Array sparse(mxClassID class_id, mwSize rows, mwSize cols, std::vector<SparseEntry> entries,
+             bool complex) {
+  if (class_id != mxDOUBLE_CLASS && class_id != mxLOGICAL_CLASS) misuse("sparse: not double or logical");
+  if (complex && class_id != mxDOUBLE_CLASS) misuse("sparse: a complex logical");
+  std::sort(entries.begin(), entries.end(), [](const SparseEntry& a, const SparseEntry& b) {
+    return a.col != b.col ? a.col < b.col : a.row < b.row;
+  });
+  const std::size_t count = entries.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    if (entries[k].row >= rows || entries[k].col >= cols) misuse("sparse: an entry outside the matrix");
+    if (k > 0 && entries[k].row == entries[k - 1].row && entries[k].col == entries[k - 1].col)
+      misuse("sparse: an entry given twice");
+  }
+  Array array = newArray(class_id, {rows, cols});
+  array->sparse = true;
+  array->complex = complex;
+  const std::size_t bytes = class_id == mxLOGICAL_CLASS ? 1 : sizeof(double);
+  array->data = zeroedBytes(count * bytes);
+  if (complex) array->imag_data = zeroedBytes(count * bytes);
+  array->row_index = std::make_unique<mwIndex[]>(count > 0 ? count : 1);
+  array->column_starts = std::make_unique<mwIndex[]>(static_cast<std::size_t>(cols) + 1);
+  std::size_t k = 0;
+  for (mwSize col = 0; col <= cols; ++col) {
+    while (k < count && entries[k].col < col) ++k;
+    array->column_starts[col] = static_cast<mwIndex>(k);
+  }
+  for (k = 0; k < count; ++k) {
+    array->row_index[k] = entries[k].row;
+    if (class_id == mxLOGICAL_CLASS) {
+      array->data[k] = entries[k].value != 0 ? 1 : 0;
+    } else {
+      std::memcpy(array->data.get() + k * sizeof(double), &entries[k].value, sizeof(double));
+    }
+  }
+  return array;
+}
+
 Array logicals(const Dims& dims, const std::vector<bool>& values) {
   Array array = newArray(mxLOGICAL_CLASS, dims);
   checkCount(array, values.size(), "logicals");
@@ -267,6 +304,34 @@ double* mxGetPr(const mxArray* array) {
 
 void* mxGetData(const mxArray* array) {
   return checked(array, "mxGetData of a null array").data.get();
+}
+
+mxLogical* mxGetLogicals(const mxArray* array) {
+  if (checked(array, "mxGetLogicals of a null array").class_id != mxLOGICAL_CLASS)
+    testhost::misuse("mxGetLogicals of an array that is not logical");
+  return reinterpret_cast<mxLogical*>(array->data.get());
+}
+
+namespace {
+
+// A sparse array's index array; misuse for any other array, and for a
+// sparse one made of its values alone.
+mwIndex* indexArray(const mxArray* array, std::unique_ptr<mwIndex[]> mxArray_tag::*index,
+                    const char* function) {
+  const mxArray_tag& sparse = checked(array, function);
+  if (!sparse.sparse) testhost::misuse(function);
+  if (sparse.*index == nullptr) testhost::misuse("index arrays of a sparse array made of its values alone");
+  return (sparse.*index).get();
+}
+
+}  // namespace
+
+mwIndex* mxGetIr(const mxArray* array) {
+  return indexArray(array, &mxArray_tag::row_index, "mxGetIr of a null array or one that is not sparse");
+}
+
+mwIndex* mxGetJc(const mxArray* array) {
+  return indexArray(array, &mxArray_tag::column_starts, "mxGetJc of a null array or one that is not sparse");
 }
 
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID class_id,

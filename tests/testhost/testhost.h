@@ -1,7 +1,8 @@
 // An in-process stand-in for the MATLAB/Octave host, for tests and fuzzing:
 // it implements the mx and mex functions of hosts/mex/include/mex.h, builds the
 // argument arrays a test needs (numeric arrays of every class, cells with
-// unset elements, sparse, complex, logical, char, struct, function handle),
+// unset elements, sparse matrices with their index arrays, complex,
+// logical, char, struct, function handle),
 // and calls a gateway the way the host does:
 //
 //   testhost::Array adj = testhost::rowCell(testhost::cells(
@@ -68,8 +69,25 @@ std::vector<Array> cells(A&&... arrays) {
 // Arrays that are not real full numeric ones.
 Array complexDoubles(const Dims& dims, const std::vector<double>& real_parts);
 // Sparse double: `nonzeros` are the only values stored, as in the host, so a
-// reader that takes rows x cols values from it reads past its data.
+// reader that takes rows x cols values from it reads past its data. It has
+// no index arrays (so that a billion columns cost nothing): for arguments
+// whose entries no reader may look at; asking for them is misuse.
 Array sparseDoubles(mwSize rows, mwSize cols, const std::vector<double>& nonzeros);
+
+// A sparse matrix as the host stores it, in compressed columns (rows
+// increasing within each column), holding exactly the given entries
+// (0-based); a zero among them is an entry stored as zero, which only a
+// MEX file makes. Of class double (with `complex`, zero imaginary parts)
+// or logical (a nonzero value is true). Every index array and the values
+// are exactly as long as the entries need, so that reading past them is
+// caught by the sanitizers.
+struct SparseEntry {
+  mwIndex row;
+  mwIndex col;
+  double value;
+};
+Array sparse(mxClassID class_id, mwSize rows, mwSize cols, std::vector<SparseEntry> entries,
+             bool complex = false);
 Array logicals(const Dims& dims, const std::vector<bool>& values);
 Array chars(const std::string& text);  // 1 x n, two bytes per character
 Array structs(const Dims& dims);       // no fields, no data

@@ -14,7 +14,9 @@
 //
 // `record` also checks that every case of the table fails with the message it
 // was written for, or does not fail, so that a case cannot drift away from
-// what it is meant to exercise; and that a call whose host reports Ctrl-C
+// what it is meant to exercise; that a call in the cell form shows and gives
+// what the compact form's call of its model before it did; and that a call
+// whose host reports Ctrl-C
 // (the stand-in libut says yes from a chosen question) ends at that question
 // with the interrupt's error, within a second.
 //
@@ -183,6 +185,46 @@ Model randomModel(ModelRandom& random) {
   return model;
 }
 
+// The model in the compact form: W (both ends of every edge, a weight
+// each, as the lists give them; logical where asked, every weight then 1)
+// and [], with local a matrix where every node has as many labels.
+std::vector<Array> compactInputs(const Model& model, bool logical, const std::vector<double>& temp,
+                                 const std::vector<double>& burning_time) {
+  std::vector<testhost::SparseEntry> entries;
+  for (std::size_t i = 0; i < model.adj.size(); ++i)
+    for (std::size_t k = 0; k < model.adj[i].size(); ++k)
+      entries.push_back({static_cast<mwIndex>(model.adj[i][k]) - 1, static_cast<mwIndex>(i), model.lambda[i][k]});
+  const auto n = static_cast<mwSize>(model.adj.size());
+  Array local = columnsCell(model.local);
+  const bool same_counts = std::all_of(model.local.begin(), model.local.end(), [&](const std::vector<double>& p) {
+    return p.size() == model.local.front().size();
+  });
+  if (same_counts && n > 0) {
+    std::vector<double> matrix;
+    for (const auto& potentials : model.local) matrix.insert(matrix.end(), potentials.begin(), potentials.end());
+    local = testhost::doubles({static_cast<mwSize>(model.local.front().size()), n}, matrix);
+  }
+  return cells(testhost::sparse(logical ? mxLOGICAL_CLASS : mxDOUBLE_CLASS, n, n, std::move(entries)),
+               testhost::doubles({0, 0}, {}), std::move(local), testhost::rowVector(temp),
+               testhost::rowVector(burning_time));
+}
+
+// The cell form of what compactInputs gives, as pottsGraph(W) makes it:
+// every list in increasing order, the weights with it.
+Model sortedLists(Model model, bool logical) {
+  for (std::size_t i = 0; i < model.adj.size(); ++i) {
+    std::vector<std::pair<double, double>> entries;
+    for (std::size_t k = 0; k < model.adj[i].size(); ++k)
+      entries.push_back({model.adj[i][k], logical ? 1.0 : model.lambda[i][k]});
+    std::sort(entries.begin(), entries.end());
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      model.adj[i][k] = entries[k].first;
+      model.lambda[i][k] = entries[k].second;
+    }
+  }
+  return model;
+}
+
 // ---- The table.
 
 const char kInterrupted[] = "interrupted by the user";
@@ -203,6 +245,9 @@ struct Case {
   long long interrupt_from_question = 0;
   // What the host's maxNumCompThreads answers; null: it fails.
   testhost::HostAnswer threads_answer = nullptr;
+  // The call must show and give what the case before it did: the compact
+  // form and the cell form of one model.
+  bool same_as_previous = false;
 };
 
 // The malformed calls of the shared table, each with the error it must end
@@ -212,6 +257,8 @@ std::vector<Case> intakeCases() {
   for (const gateway_cases::ArgumentCase& c : gateway_cases::argumentCases())
     table.push_back({c.name, c.nlhs, gateway_cases::callInputs(c), c.message});
   for (const gateway_cases::ArgumentCase& c : gateway_cases::optionCases())
+    table.push_back({c.name, c.nlhs, gateway_cases::callInputs(c), c.message});
+  for (const gateway_cases::ArgumentCase& c : gateway_cases::compactCases())
     table.push_back({c.name, c.nlhs, gateway_cases::callInputs(c), c.message});
 
   const Model path = threeNodePath();
@@ -324,6 +371,54 @@ std::vector<Case> runCases() {
                      inputs(grid(200, 3, 0.6), {2.0, 0.7, 0.2}, {300000, 0, 300000}), {}, {}, 0, count.answer});
     add("after a call on the host's count", 1, inputs(path, {2.0, 1.0}, {10, 10}));
   }
+
+  // The compact form, each call followed by the cell form of its model
+  // (pottsGraph's lists), which must show and give the same; the index
+  // arrays are the Windows module's 32-bit ones.
+  ModelRandom random(777);
+  Model frustrated = randomModel(random);
+  for (auto& weights : frustrated.lambda)
+    for (double& weight : weights) weight -= 1.0;
+  // Some edges of weight 0: stored zeros in W, which are no edge there,
+  // and 0-weight entries of the lists, which change no move.
+  Model zero_weights = grid(10, 3, 0.5);
+  for (std::size_t i = 0; i < zero_weights.adj.size(); i += 7)
+    for (std::size_t k = 0; k < zero_weights.adj[i].size(); ++k) {
+      const auto j = static_cast<std::size_t>(zero_weights.adj[i][k]) - 1;
+      zero_weights.lambda[i][k] = 0.0;
+      for (std::size_t back = 0; back < zero_weights.adj[j].size(); ++back)
+        if (static_cast<std::size_t>(zero_weights.adj[j][back]) == i + 1) zero_weights.lambda[j][back] = 0.0;
+    }
+  const struct {
+    std::string name;
+    Model model;
+    bool logical;
+    std::vector<double> temp, burning_time;
+    std::vector<Array> (*options)();
+  } compact_calls[] = {
+      {"grid 10x10, 3 labels", grid(10, 3, 0.5), false, {4, 1, 0.25, 0.001}, {3000, 3000, 3000, 3000},
+       [] { return cells(chars("Seed"), scalar(12345)); }},
+      {"grid 40x40, 4 labels, logical", grid(40, 4, 0.75), true, {3, 0.75, 0.1}, {40000, 40000, 40000},
+       [] { return cells(chars("Seed"), scalar(8), chars("Display"), chars("off")); }},
+      {"a random graph, 2 to 4 labels", randomModel(random), false, {2, 0.5, 0.05}, {1500, 1500, 1500},
+       [] { return cells(chars("Seed"), scalar(31)); }},
+      {"a frustrated random graph", frustrated, false, {2, 0.5, 0.05}, {1500, 1500, 1500},
+       [] { return cells(chars("Seed"), scalar(32)); }},
+      {"edges of weight 0", zero_weights, false, {2, 0.5, 0.05}, {3000, 3000, 3000},
+       [] { return cells(chars("Seed"), scalar(33)); }},
+      {"a 200x200 grid on threads", grid(200, 3, 0.6), false, {2.0, 0.7, 0.2}, {300000, 300000, 300000},
+       [] { return cells(chars("Threads"), scalar(4), chars("Seed"), scalar(5)); }},
+      {"an empty graph", Model{}, false, {1.0}, {0}, [] { return cells(chars("Seed"), scalar(1)); }},
+  };
+  for (const auto& call : compact_calls) {
+    add("compact: " + call.name, 3, withOptions(compactInputs(call.model, call.logical, call.temp, call.burning_time),
+                                                call.options()));
+    table.push_back({"cells: " + call.name, 3,
+                     withOptions(inputs(sortedLists(call.model, call.logical), call.temp, call.burning_time),
+                                 call.options()),
+                     {}, {}, 0, nullptr, true});
+  }
+  add("unseeded after the compact form", 1, compactInputs(grid(10, 3, 0.5), false, {2.0, 1.0}, {500, 500}));
   return table;
 }
 
@@ -507,9 +602,23 @@ int record(const char* module_path, const char* record_path) {
   }
   std::size_t number = 0;
   std::size_t unexpected = 0;
-  for (auto make : {intakeCases, runCases, randomCases})
-    for (const Case& c : make())
-      if (!runCase(module, ++number, c, out)) ++unexpected;
+  // The record of the case before, without its first line (its number and name).
+  std::string previous;
+  for (auto make : {intakeCases, runCases, randomCases}) {
+    for (const Case& c : make()) {
+      std::ostringstream record;
+      if (!runCase(module, ++number, c, record)) ++unexpected;
+      const std::string text = record.str();
+      const std::string body = text.substr(text.find('\n') + 1);
+      if (c.same_as_previous && body != previous) {
+        std::fprintf(stderr, "call %zu (%s) differs from the call before it:\n%s\nagainst\n%s\n", number,
+                     c.name.c_str(), body.c_str(), previous.c_str());
+        ++unexpected;
+      }
+      previous = body;
+      out << text;
+    }
+  }
   out.close();
   if (!unloadModule(module)) {
     std::fprintf(stderr, "the module did not unload\n");

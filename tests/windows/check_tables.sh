@@ -4,7 +4,8 @@
 #   - mexFunction is the only export;
 #   - from MATLAB's libmx.dll, libmex.dll and libut.dll it imports exactly
 #     the host functions below, with the 32-bit-index ("_700") names where a
-#     function takes or gives dimensions or indices;
+#     function takes or gives dimensions or indices (a sparse W's index
+#     arrays through mxGetIr_700 and mxGetJc_700, 32-bit ints);
 #   - everything else comes from system DLLs that every Windows has (those
 #     of system_dlls below, no other): the GCC run-times, winpthreads (the
 #     layer under std::thread) included, are linked in, and an import from
@@ -36,6 +37,9 @@ libmx.dll mxGetCell_700
 libmx.dll mxGetClassID
 libmx.dll mxGetData
 libmx.dll mxGetDimensions_700
+libmx.dll mxGetIr_700
+libmx.dll mxGetJc_700
+libmx.dll mxGetLogicals
 libmx.dll mxGetNumberOfDimensions_700
 libmx.dll mxGetPr
 libmx.dll mxIsCell

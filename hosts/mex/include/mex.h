@@ -31,6 +31,8 @@ typedef int mwIndex;
 #define mxGetNumberOfDimensions mxGetNumberOfDimensions_700
 #define mxGetDimensions mxGetDimensions_700
 #define mxGetCell mxGetCell_700
+#define mxGetIr mxGetIr_700
+#define mxGetJc mxGetJc_700
 #define mxCreateNumericArray mxCreateNumericArray_700
 #define mxCreateStructMatrix mxCreateStructMatrix_700
 #define mxSetFieldByNumber mxSetFieldByNumber_700
@@ -67,6 +69,9 @@ typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
 /* A character of a char array: UTF-16, as MATLAB stores it. */
 typedef unsigned short mxChar;
+
+/* An element of a logical array: one byte, 0 or 1. */
+typedef bool mxLogical;
 
 #if defined(_WIN32) && defined(POTTS_MX_HOST_EXPORTS)
 #define POTTS_MX_API __declspec(dllexport)
@@ -105,6 +110,13 @@ POTTS_MX_API bool mxIsComplex(const mxArray* array);
 POTTS_MX_API mxArray* mxGetCell(const mxArray* array, mwIndex index);
 POTTS_MX_API double* mxGetPr(const mxArray* array);
 POTTS_MX_API void* mxGetData(const mxArray* array);
+POTTS_MX_API mxLogical* mxGetLogicals(const mxArray* array);
+
+/* A sparse array's compressed columns: column j's entries are
+ * k = jc[j] .. jc[j + 1] - 1, in the rows ir[k] (0-based, increasing within
+ * a column), with their values at mxGetPr or mxGetLogicals. */
+POTTS_MX_API mwIndex* mxGetIr(const mxArray* array);
+POTTS_MX_API mwIndex* mxGetJc(const mxArray* array);
 
 /* New arrays, owned by the host once stored in an output slot. */
 POTTS_MX_API mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID class_id,
