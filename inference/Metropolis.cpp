@@ -237,25 +237,38 @@ int Metropolis::threadsFor(std::int64_t steps) {
 double Metropolis::borderShareAt(int threads) {
   const std::size_t count = static_cast<std::size_t>(threads);
   if (count < border_share_of_.size() && border_share_of_[count] >= 0.0) return border_share_of_[count];
-  // planFor may move the records into the graph's order, which sets the
-  // shares of the counts that tried it.
-  const double share = planFor(threads)->borderShare();
+  // choosePlan may move the records into the graph's order, which sets
+  // the shares of the counts that tried it.
+  const double share = choosePlan(threads);
   if (border_share_of_.size() <= count) border_share_of_.resize(count + 1, -1.0);
   border_share_of_[count] = share;
   // A plan that will not be used is not kept.
-  if (share > kMostBorderShare) plans_[count].reset();
+  if (share > kMostBorderShare && count < plans_.size()) plans_[count].reset();
   return share;
 }
 
 ParallelPlan* Metropolis::planFor(int threads) {
   // Stages alternate between counts (a stage's last piece may take fewer
   // threads): each count's plan is made once.
-  if (plans_.size() <= static_cast<std::size_t>(threads)) plans_.resize(static_cast<std::size_t>(threads) + 1);
-  std::unique_ptr<ParallelPlan>& plan = plans_[static_cast<std::size_t>(threads)];
-  if (plan != nullptr) return plan.get();
-  if (records_->places() != nullptr) {
-    plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_, graph_order_.get());
-    return plan.get();
+  const std::size_t count = static_cast<std::size_t>(threads);
+  if (count >= plans_.size() || plans_[count] == nullptr) choosePlan(threads);
+  if (plans_.size() <= count) plans_.resize(count + 1);
+  std::unique_ptr<ParallelPlan>& plan = plans_[count];
+  // Where both orders' borders were surely long, none was made.
+  if (plan == nullptr) plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_, inGraphOrder());
+  return plan.get();
+}
+
+const GraphOrder* Metropolis::inGraphOrder() const {
+  return records_ != nullptr && records_->places() != nullptr ? graph_order_.get() : nullptr;
+}
+
+double Metropolis::choosePlan(int threads) {
+  const std::size_t count = static_cast<std::size_t>(threads);
+  if (plans_.size() <= count) plans_.resize(count + 1);
+  if (inGraphOrder() != nullptr) {
+    plans_[count] = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_, graph_order_.get());
+    return plans_[count]->borderShare();
   }
   // Regions of the node numbers serve where they keep the borders short
   // (a grid numbered row by row): a step there finds its record by its
@@ -265,21 +278,24 @@ ParallelPlan* Metropolis::planFor(int threads) {
   // order for the rest of the sampler's life: each thread's nodes then lie
   // together in memory, as they do in a well-numbered graph, where a
   // thread's writes would otherwise share cache lines with every other's.
-  // A sample of the nodes tells numbers whose regions are nearly all
-  // border (a graph numbered at random) without the pass of a whole plan.
+  // A sample of the nodes tells regions that are nearly all border, in
+  // either order (a graph numbered at random; a random graph, in any
+  // order), without the pass of a whole plan.
   double numbers_share = forced_graph_regions_ ? 0.0 : ParallelPlan::sampledBorderShare(*potts_, threads);
   if (forced_graph_regions_ || numbers_share <= kSurelyLongBorders) {
-    plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_);
-    numbers_share = plan->borderShare();
-    if (!forced_graph_regions_ && numbers_share <= kGraphRegionsFromShare) return plan.get();
+    plans_[count] = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_);
+    numbers_share = plans_[count]->borderShare();
+    if (!forced_graph_regions_ && numbers_share <= kGraphRegionsFromShare) return numbers_share;
   }
   if (graph_order_ == nullptr) graph_order_ = std::make_unique<GraphOrder>(*potts_);
-  if (graph_share_of_.size() <= static_cast<std::size_t>(threads))
-    graph_share_of_.resize(static_cast<std::size_t>(threads) + 1, -1.0);
-  double& graph_share = graph_share_of_[static_cast<std::size_t>(threads)];
-  if (graph_share < 0.0 || forced_graph_regions_) {
+  if (graph_share_of_.size() <= count) graph_share_of_.resize(count + 1, -1.0);
+  if (graph_share_of_[count] < 0.0 && !forced_graph_regions_) {
+    const double sampled = ParallelPlan::sampledBorderShare(*potts_, threads, graph_order_.get());
+    if (sampled > kSurelyLongBorders) graph_share_of_[count] = sampled;
+  }
+  if (graph_share_of_[count] < 0.0 || forced_graph_regions_) {
     auto by_graph = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_, graph_order_.get());
-    graph_share = by_graph->borderShare();
+    const double graph_share = graph_share_of_[count] = by_graph->borderShare();
     // Moved only for a plan that will run, and that gains more than the
     // order's steps cost: there a step looks its node's place up and finds
     // its neighbours off their strides, which a graph without short
@@ -289,13 +305,12 @@ ParallelPlan* Metropolis::planFor(int threads) {
     const bool pays = graph_share <= kMostBorderShare && graph_share < kGraphRegionsGain * numbers_share;
     if ((forced_graph_regions_ || pays) && renumberByGraph()) {
       // Every plan made so far is gone with the numbers' order.
-      plans_.resize(static_cast<std::size_t>(threads) + 1);
-      plans_[static_cast<std::size_t>(threads)] = std::move(by_graph);
-      return plans_[static_cast<std::size_t>(threads)].get();
+      plans_.resize(count + 1);
+      plans_[count] = std::move(by_graph);
+      return graph_share;
     }
   }
-  if (plan == nullptr) plan = std::make_unique<ParallelPlan>(*potts_, threads, &node_draw_);
-  return plan.get();
+  return numbers_share;
 }
 
 void Metropolis::referenceStep() { plainStep(NodeBy::kScan); }

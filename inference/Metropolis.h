@@ -238,10 +238,18 @@ class Metropolis : public MonteCarlo {
   // The node at each place, for tests that follow the moves; null while
   // the records lie in the numbers' order.
   const std::int32_t* nodesAtPlaces() const;
+  // The plan of a count, made once.
   ParallelPlan* planFor(int threads);
-  // The border share of the plan that planFor chooses for a count, found
-  // once a count.
+  // The border share of the regions chosen for a count, found once a
+  // count.
   double borderShareAt(int threads);
+  // Chooses the regions of a count, in the node numbers' order or the
+  // graph's, moving the records into the graph's where that pays; makes
+  // the count's plan unless a sample found the borders surely too long.
+  // Returns the border share, or the sample's.
+  double choosePlan(int threads);
+  // The graph's order where the records lie in it, else null.
+  const GraphOrder* inGraphOrder() const;
   // The regions of each thread count that pays, the one chosen last, and
   // what the runs keep; the border share of each count tried (-1 for none
   // yet).

@@ -118,11 +118,15 @@ ParallelPlan::ParallelPlan(const PottsMRF& model, int regions, const NodeDraw* d
   if (draw != nullptr && num_nodes > 0) markValueRegions(*draw);
 }
 
-double ParallelPlan::sampledBorderShare(const PottsMRF& model, int regions) {
+double ParallelPlan::sampledBorderShare(const PottsMRF& model, int regions, const GraphOrder* order) {
   const std::int64_t num_nodes = std::max(model.num_nodes, 0);
   const std::int64_t count = std::max(1, std::min(regions, kMostRegions));
   if (num_nodes == 0) return 0.0;
-  const auto regionOf = [&](std::int64_t i) { return ((i + 1) * count - 1) / num_nodes; };
+  const std::int32_t* places = order != nullptr ? order->places() : nullptr;
+  const auto regionOf = [&](std::int64_t i) {
+    const std::int64_t place = places != nullptr ? places[i] : i;
+    return ((place + 1) * count - 1) / num_nodes;
+  };
   constexpr std::int32_t kEvery = 16;
   std::int64_t sampled = 0, border = 0;
   for (std::int32_t i = 0; i < model.num_nodes; i += kEvery) {

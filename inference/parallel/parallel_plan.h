@@ -59,9 +59,9 @@ class ParallelPlan {
 
   static constexpr int kMostRegions = 64;
   // About the border share of `regions` regions of consecutive node
-  // numbers, from every 16th node's own list: a few per cent of a plan's
-  // pass.
-  static double sampledBorderShare(const PottsMRF& model, int regions);
+  // numbers, or with `order` of places in it, from every 16th node's own
+  // list: a few per cent of a plan's pass.
+  static double sampledBorderShare(const PottsMRF& model, int regions, const GraphOrder* order = nullptr);
   // A first value whose steps may pick nodes of two regions.
   static constexpr std::uint8_t kMixed = 0xFF;
 
