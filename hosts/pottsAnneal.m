@@ -242,7 +242,7 @@ function varargout = pottsAnneal(varargin)
 %   See also pottsGrid, pottsGraph, pottsGaussianLocal, pottsEnergy,
 %   pottsSchedule.
 %
-%   pottsAnneal 0.4.1
+%   pottsAnneal 0.5.0
 
 % This file carries the help text. Beside the compiled module (in the same
 % folder) the module takes precedence and this body never runs; it runs
