@@ -49,7 +49,7 @@ echo "for the whole call, that of a stage's pieces of 2^19 steps a thread, in br
 echo "a stage's last, shorter piece where it differs. Regions: runs of the node numbers, or of"
 echo "an order of the graph that the sampler found and moved its records and cells into (where"
 echo "the numbers' regions have more than 5 per cent of the nodes at a border, and the order's"
-echo "at most 3/4 as many). Numbered at random: a random permutation of the built numbers; by"
+echo "fewer than half as many at that count). Numbered at random: a random permutation of the built numbers; by"
 echo "tiles: 32 x 32 tiles, each numbered row by row, the tiles in random order; the weights"
 echo "go with the edges. Border share: the nodes with a neighbour"
 echo "in another region, for the count used. Waiting: the threads' time in waits for one another"
