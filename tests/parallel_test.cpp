@@ -386,16 +386,6 @@ TEST(ParallelBurnIn, GraphRegionsMoveAsOneThread) {
   }
 }
 
-// Each entry kept at its lower-numbered end only.
-std::vector<std::vector<std::int32_t>> heldAtLowerEnds(std::vector<std::vector<std::int32_t>> neighbours) {
-  for (std::size_t i = 0; i < neighbours.size(); ++i) {
-    auto& list = neighbours[i];
-    list.erase(std::remove_if(list.begin(), list.end(), [&](std::int32_t j) { return static_cast<std::size_t>(j) < i; }),
-               list.end());
-  }
-  return neighbours;
-}
-
 // Lists held at one end only in numberings that follow no geometry: the
 // searches of the graph's order then miss nodes (the first search's start
 // where nobody lists it, whole runs of a path whose entries point one way),
@@ -409,9 +399,9 @@ struct OneSidedCase {
 std::vector<OneSidedCase> oneSidedCases() {
   std::vector<OneSidedCase> cases;
   cases.push_back({"path numbered at random, entries at lower ends",
-                   heldAtLowerEnds(testing::renumbered(testing::pathNeighbours(20000), testing::randomNumbering(20000, 21)))});
+                   testing::heldAtLowerEnds(testing::renumbered(testing::pathNeighbours(20000), testing::randomNumbering(20000, 21)))});
   cases.push_back({"grid numbered at random, entries at lower ends",
-                   heldAtLowerEnds(testing::renumbered(testing::gridNeighbours(128, 128), testing::randomNumbering(16384, 22)))});
+                   testing::heldAtLowerEnds(testing::renumbered(testing::gridNeighbours(128, 128), testing::randomNumbering(16384, 22)))});
   {
     // A grid numbered from 1, and node 0 listing node 1, which lists it not.
     auto grid = testing::gridNeighbours(100, 100);
@@ -464,7 +454,7 @@ TEST(GraphOrder, EveryNodeHasAPlaceWhateverTheListsHold) {
     TestModel m(c.neighbours, std::vector<std::int32_t>(c.neighbours.size(), 2));
     expectPermutation(GraphOrder(m.model), m.model.num_nodes);
   }
-  TestModel path(heldAtLowerEnds(testing::renumbered(testing::pathNeighbours(200000), testing::randomNumbering(200000, 24))),
+  TestModel path(testing::heldAtLowerEnds(testing::renumbered(testing::pathNeighbours(200000), testing::randomNumbering(200000, 24))),
                  std::vector<std::int32_t>(200000, 2));
   expectPermutation(GraphOrder(path.model), 200000);
 }

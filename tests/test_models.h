@@ -88,6 +88,16 @@ inline std::vector<std::int32_t> randomNumbering(std::int32_t n, std::uint32_t s
   return to;
 }
 
+// Each entry kept at its lower-numbered end only: lists held at one end.
+inline std::vector<std::vector<std::int32_t>> heldAtLowerEnds(std::vector<std::vector<std::int32_t>> neighbours) {
+  for (std::size_t i = 0; i < neighbours.size(); ++i) {
+    auto& list = neighbours[i];
+    list.erase(std::remove_if(list.begin(), list.end(), [&](std::int32_t j) { return static_cast<std::size_t>(j) < i; }),
+               list.end());
+  }
+  return neighbours;
+}
+
 // The graph with node i numbered to[i], each list in its order.
 inline std::vector<std::vector<std::int32_t>> renumbered(const std::vector<std::vector<std::int32_t>>& neighbours,
                                                          const std::vector<std::int32_t>& to) {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/random_source.h"
@@ -24,6 +25,7 @@
 #include "metropolis_test_peer.h"
 #include "model/PottsMRF.h"
 #include "recording_host_services.h"
+#include "../test_models.h"
 
 namespace {
 
@@ -66,11 +68,7 @@ void build(FuzzedDataProvider& in, Model& m) {
   // only, so that the searches of the graph's order miss whole runs.
   const int one_sided_quarters = in.ConsumeIntegralInRange<int>(0, 4);
   if (one_sided_quarters == 4) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      auto& list = rows[i];
-      list.erase(std::remove_if(list.begin(), list.end(), [&](std::int32_t j) { return static_cast<std::size_t>(j) < i; }),
-                 list.end());
-    }
+    rows = potts::testing::heldAtLowerEnds(std::move(rows));
   } else if (one_sided_quarters > 0) {
     potts::LcgSource random;
     random.state = in.ConsumeIntegral<std::uint32_t>();
